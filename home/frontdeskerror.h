@@ -60,8 +60,11 @@ inline constexpr int32_t ReportFoundPrinted = objectError(0x80047C0Du);
 // did not, and why.
 inline constexpr int32_t TubeModelTakenUp = objectError(0x80047C0Au);
 inline constexpr int32_t TubeModelNotTakenUp = objectError(0x80047C0Bu);
-// A sample of a stopped run that the analyser's new run can never measure, closed.
+// A sample of a stopped run that the analyser's new run interrupted: it waits again for its cup (none of
+// its tests measured), or, measured in part, is closed.
 inline constexpr int32_t SampleOfStoppedRunClosed = objectError(0x80047C0Cu);
+// The automatic report of a sample closed so, printed while the host ran on.
+inline constexpr int32_t InterruptedSampleReportPrinted = objectError(0x80047C0Eu);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

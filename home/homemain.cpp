@@ -323,6 +323,16 @@ bool HomeMain::EndPrints() {
   return true;
 }
 
+bool HomeMain::PrintsFinished(std::chrono::milliseconds within) {
+  if (m_printsEnded) return true;
+  try {
+    return m_printWorker->finish(within);
+  } catch (...) {
+    // An outcome that could not be taken in: the caller goes on, and EndPrints deals with what is left.
+    return true;
+  }
+}
+
 HomeMain::LeftToNextStart HomeMain::HandOverQueuedWorkBy(std::chrono::steady_clock::time_point deadline) {
   LeftToNextStart left;
   const auto inBudget = [deadline] { return std::chrono::steady_clock::now() < deadline; };

@@ -75,6 +75,9 @@ class HomeMain : public reckoner::IMainEvents {
     // A new run closed the stopped one: the closed samples' ids (QList<int32_t>), their results the
     // close finished for automatic LIS sending to judge now, as their reports are printed now.
     StoppedRunClosed = 15,
+    // The same new run put the stopped run's samples none of whose tests was measured back on the
+    // worklist, waiting for their cups: their ids (QList<int32_t>).
+    StoppedRunWaitsAgain = 16,
   };
   static constexpr int kLoadChainPositions = 19;
   static constexpr int kIncubatorPositions = 60;
@@ -204,6 +207,9 @@ class HomeMain : public reckoner::IMainEvents {
   // named by PrintLeftRunning() and stays owed to the next start; the print thread still uses this
   // object, which the caller must then leave alive until its process ends, without Class_Terminate.
   bool EndPrints();
+  // Waits `within` at most for the prints handed over to end, their outcomes taken in; answers whether
+  // they all ended. Cuts nothing: for a caller that lets the prints in hand finish before it goes on.
+  bool PrintsFinished(std::chrono::milliseconds within);
   static constexpr std::chrono::milliseconds kCutPrintWait{2000};
   const QString& PrintLeftRunning() const { return m_printLeftRunning; }
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
@@ -322,6 +328,9 @@ class HomeMain : public reckoner::IMainEvents {
   struct LatePrints {
     int printed = 0;
     int ofEarlierRuns = 0;  // of them, reports owed when the run started
+    // Reports of samples an interrupted run left in process, closed as the analyser began a new one
+    // while the host ran: late for that, not for a stop.
+    bool closedByNewRun = false;
     // Joined the short patient page, with why a print during the run failed.
     std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
   };

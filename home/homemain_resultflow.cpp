@@ -648,7 +648,14 @@ void HomeMain::printAgainOnceThePlaceTakesJobs() {
 void HomeMain::printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure) {
   ++late.printed;
   if (m_owedAtStart.erase({OwedPrint::Sample, sample.lSampleID}) > 0) ++late.ofEarlierRuns;
-  publishPrintedLate(QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum), earlierFailure);
+  const QString what = QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum);
+  if (late.closedByNewRun && earlierFailure.isNull())
+    ErrorChannel(FrontdeskError::InterruptedSampleReportPrinted, QStringLiteral("PrintMissedReports"),
+                 what + QStringLiteral(": the analyser began a new run while the sample was in process; it was closed "
+                                       "and its report printed with what it holds") +
+                     (m_lastPrintedTo.isEmpty() ? QString() : QStringLiteral("; printed to ") + m_lastPrintedTo));
+  else
+    publishPrintedLate(what, earlierFailure);
 }
 
 void HomeMain::endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed) {

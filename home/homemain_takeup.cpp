@@ -195,33 +195,43 @@ void HomeMain::dropTakenUpPositions(const QString& why) {
 }
 
 void HomeMain::closeStoppedRun() {
-  const std::vector<StoppedRun::Closed> closed = StoppedRun::closeInterrupted(*m_objStrongbox->GetDBConnection());
-  for (const StoppedRun::Closed& sample : closed)
+  const std::vector<StoppedRun::Closed> ended = StoppedRun::closeInterrupted(*m_objStrongbox->GetDBConnection());
+  for (const StoppedRun::Closed& sample : ended) {
+    const QString named = QStringLiteral("cup %1, sample %2 (%3): the analyser began a new run")
+                              .arg(sample.cup)
+                              .arg(sample.sampleId)
+                              .arg(sample.accession.isEmpty() ? QStringLiteral("no accession number") : sample.accession);
     ErrorChannel(FrontdeskError::SampleOfStoppedRunClosed, QStringLiteral("TakeUpTubeModel"),
-                 QStringLiteral("cup %1, sample %2 (%3): the analyser began a new run; %4 never measured "
-                                "closed as interrupted, run the sample again%5")
-                     .arg(sample.cup)
-                     .arg(sample.sampleId)
-                     .arg(sample.accession.isEmpty() ? QStringLiteral("no accession number") : sample.accession)
-                     .arg(sample.resultsInterrupted == 1 ? QStringLiteral("1 result")
-                                                         : QStringLiteral("%1 results").arg(sample.resultsInterrupted))
-                     .arg(sample.reportDropped ? QStringLiteral("; it holds no result, so no automatic report is printed")
-                                               : QString()));
+                 sample.waitsAgain
+                     ? named + QStringLiteral(" before any of its tests was measured; it waits again for its cup on the "
+                                              "worklist: played again, the cup is measured under its name")
+                     : named + QStringLiteral("; %1 never measured closed as interrupted, run the sample again%2")
+                                   .arg(sample.resultsInterrupted == 1
+                                            ? QStringLiteral("1 result")
+                                            : QStringLiteral("%1 results").arg(sample.resultsInterrupted))
+                                   .arg(sample.reportDropped
+                                            ? QStringLiteral("; it holds no result, so no automatic report is printed")
+                                            : QString()));
+  }
+  // Only the closed ones are finished; those waiting again are the next run's.
+  QList<int32_t> closedIds, waitingIds;
+  for (const StoppedRun::Closed& sample : ended) (sample.waitsAgain ? waitingIds : closedIds) << sample.sampleId;
+  if (!waitingIds.empty()) UpdateHomeScreen(StoppedRunWaitsAgain, QVariant::fromValue(waitingIds));
   // What they set off (their ratio rows, a follow-up sample) is owed since they were closed: done now,
   // before their reports, which show it.
-  QList<int32_t> closedIds;
-  for (const StoppedRun::Closed& sample : closed) closedIds << sample.sampleId;
   doOwedSampleSteps(std::vector<int32_t>(closedIds.begin(), closedIds.end()));
   // Their results go to the LIS side now too.
-  if (!closed.empty()) UpdateHomeScreen(StoppedRunClosed, QVariant::fromValue(closedIds));
-  // Their reports are owed now: handed to the print thread at once, in order, as a start's late reports
-  // are, so that they come during the new run and not only at the host's next start.
-  if (closed.empty() || !m_report) return;
+  if (!closedIds.empty()) UpdateHomeScreen(StoppedRunClosed, QVariant::fromValue(closedIds));
+  // Their reports are owed now: handed to the print thread at once, in order, so that they come during
+  // the new run and not only at the host's next start; each is said as a report of a sample the new run
+  // closed, not as one a stop had left.
+  if (closedIds.empty() || !m_report) return;
   std::set<int32_t> owed;
-  for (const StoppedRun::Closed& sample : closed)
-    if (!sample.reportDropped) owed.insert(sample.sampleId);
+  for (const StoppedRun::Closed& sample : ended)
+    if (!sample.waitsAgain && !sample.reportDropped) owed.insert(sample.sampleId);
   guard("PrintMissedReports", [&] {
     const auto late = std::make_shared<LatePrints>();
+    late->closedByNewRun = true;
     handOverMissedSamples([] { return false; }, late, owed);
     endMissedReports(late, {});
   });

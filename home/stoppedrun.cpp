@@ -237,31 +237,82 @@ QString StoppedRun::unstoredTube(const TubeModelState& positions, platform::db::
 
 std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Connection& db) {
   std::vector<Closed> closed;
+  const int finished = globals::kFirstFinishedStatus;
+  const int held = globals::STATUS_HELD;
   db.runAtomically([&] {
     closed.clear();
     {
       auto statement = db.prepareCached(QStringLiteral("SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum FROM Samples WHERE "
                                                        "Sam_Status BETWEEN %1 AND %2 ORDER BY Sam_ID")
                                             .arg(globals::STATUS_IN_PROCESS)
-                                            .arg(globals::kFirstFinishedStatus - 1));
+                                            .arg(finished - 1));
       while (statement->step())
-        closed.push_back({statement->value(0).toInt(), statement->value(1).toInt(), statement->value(2).toString(), 0});
+        closed.push_back({statement->value(0).toInt(), statement->value(1).toInt(), statement->value(2).toString()});
     }
-    for (Closed& sample : closed) {
-      sample.resultsInterrupted =
+    // The newest first: of samples in process on one cup (runs stopped one after another), only the
+    // newest may wait for it again, and never where another sample already waits for that cup: the cup
+    // played again must find one sample.
+    for (auto sample = closed.rbegin(); sample != closed.rend(); ++sample) {
+      // Measured: finished, or held for its kit's adjustment with its reading stored.
+      const bool measured = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ? AND "
+                                                     "(Res_Status >= ? OR Res_Status = ?)"),
+                                      {sample->sampleId, finished, held})
+                                .toInt() > 0;
+      const bool cupTaken = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_SeqNum = 0 AND Sam_CupNum = ? "
+                                                     "AND Sam_Status = ?"),
+                                      {sample->cup, static_cast<int>(globals::STATUS_PENDING)})
+                                .toInt() > 0;
+      sample->waitsAgain = !measured && !cupTaken;
+      if (sample->waitsAgain) {
+        waitAgainForTheCup(db, sample->sampleId);
+        continue;
+      }
+      sample->resultsInterrupted =
           db.Execute(QStringLiteral("UPDATE Results SET Res_Status = ? WHERE Res_SamplesID = ? AND Res_Status < ? AND "
                                     "Res_Status <> ?"),
-                     {static_cast<int>(globals::STATUS_INTERRUPTED), sample.sampleId,
-                      static_cast<int>(globals::kFirstFinishedStatus), static_cast<int>(globals::STATUS_HELD)});
+                     {static_cast<int>(globals::STATUS_INTERRUPTED), sample->sampleId, finished, held});
       db.Execute(QStringLiteral("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = ?"),
-                 {static_cast<int>(globals::STATUS_FINISHED), sample.sampleId});
+                 {static_cast<int>(globals::STATUS_FINISHED), sample->sampleId});
       // Its automatic report prints what it holds; one that holds no result at all has nothing to print.
-      if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ?"), {sample.sampleId}).toInt() == 0)
-        sample.reportDropped =
-            db.Execute(QStringLiteral("DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample.sampleId}) > 0;
+      if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ?"), {sample->sampleId}).toInt() == 0)
+        sample->reportDropped =
+            db.Execute(QStringLiteral("DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample->sampleId}) > 0;
     }
   });
   return closed;
+}
+
+void StoppedRun::waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId) {
+  // What hangs on its result rows: an order of the LIS's waits for the result its cup makes again; a
+  // QC row of a control's result goes with the result.
+  const QString ofTheSample = QStringLiteral("(SELECT Res_ID FROM Results WHERE Res_SamplesID = ?)");
+  db.Execute(QStringLiteral("UPDATE LISTests SET LISTst_ResultsID = 0 WHERE LISTst_ResultsID IN ") + ofTheSample, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM ControlLevelResults WHERE CLR_ResultsID IN ") + ofTheSample, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM QCEvaluation WHERE QCEval_ResultsID IN ") + ofTheSample, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM Results WHERE Res_SamplesID = ?"), {sampleId});
+  // An adjustor's set-up undone; the adjustment it began is set aside when no other level holds it.
+  std::vector<int32_t> adjustments;
+  {
+    auto statement = db.prepareCached(QStringLiteral(
+        "SELECT DISTINCT AS_AdjustmentHistoriesID FROM AdjustorSamples WHERE AS_SamplesID = ? AND AS_AdjustmentHistoriesID <> 0"));
+    statement->bindAll({sampleId});
+    while (statement->step()) adjustments.push_back(statement->value(0).toInt());
+  }
+  db.Execute(QStringLiteral("UPDATE AdjustorSamples SET AS_Status = 0, AS_AdjustmentHistoriesID = 0, AS_Mean = 0, "
+                            "AS_CV = 0, AS_DroppedIndex = 0 WHERE AS_SamplesID = ?"),
+             {sampleId});
+  for (const int32_t adjustment : adjustments)
+    db.Execute(QStringLiteral("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = ? WHERE AdjHist_ID = ? AND "
+                              "AdjHist_CalibrationStatus IN (?, ?, ?, ?, ?, ?) AND NOT EXISTS (SELECT 1 FROM "
+                              "AdjustorSamples WHERE AS_AdjustmentHistoriesID = ?)"),
+               {static_cast<int>(globals::CALIBRATION_ABANDONED), adjustment,
+                static_cast<int>(globals::CALIBRATION_ONE_LEVEL_MEASURING), static_cast<int>(globals::CALIBRATION_LEVEL1_ONLY),
+                static_cast<int>(globals::CALIBRATION_LEVEL2_ONLY),
+                static_cast<int>(globals::CALIBRATION_TWO_LEVEL_MEASURING),
+                static_cast<int>(globals::CALIBRATION_SETUP_LEVEL1), static_cast<int>(globals::CALIBRATION_SETUP_LEVEL2),
+                adjustment});
+  db.Execute(QStringLiteral("UPDATE Samples SET Sam_Status = ?, Sam_SeqNum = 0 WHERE Sam_ID = ?"),
+             {static_cast<int>(globals::STATUS_PENDING), sampleId});
 }
 
 int StoppedRun::highestSampleInProcess(platform::db::Connection& db) {

@@ -148,25 +148,38 @@ class StoppedRun {
   // clean-up since the stop, a database from another time); empty when every one is there.
   static QString unstoredTube(const TubeModelState& positions, platform::db::Connection& db);
 
-  // A sample of the stopped run closed as interrupted.
+  // A sample of the stopped run that the new run interrupted.
   struct Closed {
     int32_t sampleId = 0;
     int cup = 0;
     QString accession;
-    int resultsInterrupted = 0;  // never measured, so never to be
-    bool reportDropped = false;  // it holds no result: its automatic report is not owed
+    // None of its tests was measured: it waits again for its cup, so that the lab's re-run (the tray
+    // played again) is measured under its name and kind. Its result rows never measured went with the
+    // run that made them; its cup makes them again.
+    bool waitsAgain = false;
+    int resultsInterrupted = 0;  // closed: never measured, so never to be
+    bool reportDropped = false;  // closed: it holds no result, so its automatic report is not owed
   };
-  // Closes every sample still in process (one transaction): its results never measured are kept as
-  // the lab ordered them, finished as interrupted (an error status of their own, never a value); those
-  // measured are kept as they are (a result held for its adjustment is finished when the adjustment
-  // ends), and the sample is closed (status 20) so that no measurement of a later run is ever booked on
-  // it. Its automatic report is owed as any finished sample's, printed with what it holds; a sample that
-  // holds no result at all owes none. Raises the database's failure, with nothing changed.
+  // Ends the stopped run for every sample still in process (one transaction). A sample none of whose
+  // tests was measured (the analyser's new run numbered from 1 forgot its cup) waits again for its cup,
+  // as the lab's worklist put it, unless another sample waits for that cup already (or a newer sample in
+  // process on it waits again): pending, no sample number, its result rows never measured removed (an
+  // order of the LIS's waits again for its result), an adjustor's set-up undone (the adjustment it had
+  // begun is set aside unless another level holds it). Any other sample (measured in part, or its cup
+  // taken) is closed: its results never measured are kept as the lab ordered them, finished as
+  // interrupted (an error status of their own, never a value); those measured are kept as they are (a
+  // result held for its adjustment is finished when the adjustment ends), and the sample is closed
+  // (status 20) so that no measurement of a later run is ever booked on it. Its automatic report is owed
+  // as any finished sample's, printed with what it holds (none for one that holds no result at all).
+  // Raises the database's failure, with nothing changed.
   static std::vector<Closed> closeInterrupted(platform::db::Connection& db);
   // The highest sample number of the samples still in process (0: none). Raises the database's failure.
   static int highestSampleInProcess(platform::db::Connection& db);
 
  private:
+  // A sample none of whose tests was measured put back on the worklist as the lab entered it; inside
+  // closeInterrupted's transaction.
+  static void waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId);
   // Where the rule stands: what an answer the host could not apply is taken back to.
   struct Standing {
     Stage stage = Stage::Unjudged;

@@ -141,7 +141,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_screenChannel = platform::EventChannelFactory::CreateEventChannel();
   m_newDataChannel = platform::EventChannelFactory::CreateEventChannel();
   m_errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
-  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}) m_screenChannel->Subscribe(m_screenListener.get(), id);
+  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16}) m_screenChannel->Subscribe(m_screenListener.get(), id);
   if (m_options.screenChannelReady) m_options.screenChannelReady(*m_screenChannel);
 
   if (const std::optional<int> ended = startInstrumentSide(stop)) {
@@ -241,22 +241,27 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       lookout.heard(now);
       continue;
     }
+    // An ask's number byte is read as a command by an analyser in its start-up monitor ("G" begins a
+    // run, "L" a download): such an ask goes only to an analyser that does not answer the link test (one
+    // running still); one that answers is taken up instead, as below.
+    bool answeredBeforeAsking = false;
     if (now - lookout.quietSince() > m_quiet && now - lastAsked > m_quiet) {
       lastAsked = now;
-      askForTheNextMessage(m_resumed && m_counts.statusMessages == m_messagesAtStart, m_quiet);
+      answeredBeforeAsking = m_command && m_command->NextAskReadsAsMonitorCommand() && analyserAnswers();
+      if (!answeredBeforeAsking) askForTheNextMessage(m_resumed && m_counts.statusMessages == m_messagesAtStart, m_quiet);
     }
-    if (!lookout.dueToLook(now, m_quiet) || done()) continue;
+    if ((!answeredBeforeAsking && !lookout.dueToLook(now, m_quiet)) || done()) continue;
     // A running analyser sends a message every cycle: one that answers while it sends none waits in its
     // start-up monitor for a workstation's run command.
-    const bool answered = analyserAnswers();
+    const bool answered = answeredBeforeAsking || analyserAnswers();
     const auto lookedAt = Clock::now();
     const auto quietSeconds = std::chrono::duration_cast<std::chrono::seconds>(lookedAt - lookout.quietSince()).count();
     const AnalyserLookout::Finding finding = lookout.looked(answered, lookedAt);
     sayNoAnswer(finding, lookedAt);
     if (finding != AnalyserLookout::Finding::TakeUp) continue;
     if (const std::optional<int> ended =
-            takeUp(QStringLiteral("it answers the link test but has sent no status message for %1 s: it waits in its "
-                                  "start-up monitor, switched off and on")
+            takeUp(QStringLiteral("it answers the link test but has sent no status message for %1 s: its run ended, or "
+                                  "it was switched off and on and waits in its start-up monitor")
                        .arg(quietSeconds))) {
       outcome = *ended;
       break;
@@ -357,6 +362,12 @@ std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& s
                      "layer, run command; the messages after the last one taken are asked for, and the analyser's "
                      "answer tells whether its run goes on or a new one began")
           .arg(m_takeUpWhy));
+  // The prints in hand are the host's own (a run's last reports): the take-up waits for them, each
+  // within its own wait on the printer service, so that the layer is released whole. A stop cuts the wait.
+  while (m_home && !m_home->PrintsFinished(std::chrono::milliseconds(kSliceMs))) {
+    if (stop()) return kFinished;
+    QCoreApplication::processEvents();
+  }
   releaseInstrumentSide();
   if (m_printsLeftRunning) {
     say(QStringLiteral("Stopping: the analyser cannot be taken up while the print thread holds the home screen layer; "
@@ -716,6 +727,16 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
                          "samples of the interrupted run were closed, their results never measured as interrupted; the "
                          "event log names each: run them again")
               .arg(closed.size()));
+      break;
+    }
+    case frontdesk::HomeMain::StoppedRunWaitsAgain: {
+      QStringList named;
+      for (const int32_t id : vData.value<QList<int32_t>>()) named << sampleNamed(id);
+      say(QStringLiteral("the analyser began a new run before these samples of the interrupted run were measured: %1 "
+                         "wait again for their cups on the worklist (%2); the tray played again measures them under "
+                         "their names")
+              .arg(named.size())
+              .arg(named.join(QStringLiteral(", "))));
       break;
     }
     case frontdesk::HomeMain::ReagentCarouselRebuilt:

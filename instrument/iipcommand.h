@@ -33,6 +33,10 @@ class IIPCommand {
   // analyser may hold messages no later one would show missing (it gave them up while no host answered).
   // A few times for one number at most; whether it asked. False for a proxy that keeps no numbering.
   virtual bool AskForNextStatus() { return false; }
+  // Whether the number AskForNextStatus would ask for goes out as a byte that an analyser waiting in its
+  // start-up monitor reads as a command of its own (the link test, a download, the run command). False
+  // for a proxy that keeps no numbering.
+  virtual bool NextAskReadsAsMonitorCommand() const { return false; }
 };
 
 }  // namespace instrument

@@ -57,6 +57,10 @@ bool IPCommand::AskForNextStatus() {
   }
 }
 
+bool IPCommand::NextAskReadsAsMonitorCommand() const {
+  return m_mode == RUN && m_handler && m_handler->NextAskReadsAsMonitorCommand();
+}
+
 void IPCommand::LotMessage(const QString& sLotMessage) {
   try {
     if (!m_handler) Singletons::raiseNotSet();

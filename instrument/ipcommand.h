@@ -19,6 +19,7 @@ class IPCommand : public IIPCommand {
   void ResumeStatusNumbering(int number) override { m_resumeAfter = number; }
   bool ResumedMessagesLost() const override;
   bool AskForNextStatus() override;
+  bool NextAskReadsAsMonitorCommand() const override;
 
  private:
   void subscribeHandler();

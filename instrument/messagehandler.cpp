@@ -115,6 +115,12 @@ bool MessageHandler::AskForNext() {
   return true;
 }
 
+bool MessageHandler::NextAskReadsAsMonitorCommand() const {
+  if (m_nLastSequence == kNoSequence) return false;
+  const int next = (m_nLastSequence + 1) % 256;
+  return next == 'Y' || next == 'L' || next == 'G';
+}
+
 QString MessageHandler::extractBody(const QString& text, const QString& startText) {
   const qsizetype start = text.indexOf(startText);
   const qsizetype end = text.indexOf(QChar(kTerminator));

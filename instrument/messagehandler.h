@@ -45,6 +45,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // followed by none that would show the gap. One number is asked for a few times at most; false when
   // nothing was asked (no number known yet, the diagnostic mode, or asked often enough).
   bool AskForNext();
+  // Whether the number AskForNext would ask for is, as the byte after "R", one of the commands an
+  // analyser in its start-up monitor reads ("Y", "L", "G").
+  bool NextAskReadsAsMonitorCommand() const;
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.

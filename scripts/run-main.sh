@@ -538,6 +538,26 @@ if [ "$counted" = 1 ]; then
 else
   say "  stored results: not read (see above)"
 fi
+# The analyser taken up again while the host ran (switched off and on, its line away, or quiet at its
+# run's end), and what that did to the run's samples: measured and interrupted results apart, and the
+# samples a new run put back on the worklist to wait for their cups, by name.
+taken_up=$( (grep -c 'The analyser is taken up again as at a start (' "$log" 2>/dev/null || true) | tail -n 1)
+if [ "${taken_up:-0}" -gt 0 ]; then
+  say "  the analyser was taken up again $taken_up time(s) while the host ran (switched off and on, its line away, or" \
+    "quiet at its run's end; the log says why each time)"
+fi
+if [ "$counted" = 1 ] && { [ "${taken_up:-0}" -gt 0 ] || [ "$(count INTERRUPTED_AFTER)" -gt 0 ]; }; then
+  say "  this run's results: $(count FINISHED_AFTER) measured, $(count INTERRUPTED_AFTER) closed as interrupted (never" \
+    "measured: the analyser began a new run)"
+fi
+waiting_again=$(sed -n 's/.*wait again for their cups on the worklist (\(.*\)); the tray played again.*/\1/p' "$log" 2>/dev/null || true)
+if [ -n "$waiting_again" ]; then
+  while IFS= read -r names; do
+    say "  put back on the worklist by a new run of the analyser, to wait for their cups: $names"
+  done <<<"$waiting_again"
+  [ "$counted" = 0 ] || say "  samples on the worklist waiting for their cups now: $(count PENDING) (the next run measures them" \
+    "under their names)"
+fi
 if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
   say "  reports this run printed (PDF) in $(quoted "$print_folder"): $printed$late_said"
 else

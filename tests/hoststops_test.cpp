@@ -1083,23 +1083,35 @@ TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNex
 }
 
 // The analyser switched off and on while the host was away, in maker mode (whose rules send a result
-// in error to the LIS): the new run's first cup closes the stopped run, whose tests never measured are
-// finished as interrupted. Those results reach the LIS during the new run, as the closed samples'
-// reports are printed then, not only at the host's next start.
+// in error to the LIS): the new run's first cup closes the stopped run's sample measured in part, whose
+// tests never measured are finished as interrupted. Those results reach the LIS during the new run, as
+// the closed samples' reports are printed then, not only at the host's next start.
 TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDuringTheNewRun) {
   prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = -1"));
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
-  // Stopped while the tubes go round the incubator (their result rows made, none measured).
-  analyser->holdAfter(36);
+  // Stopped once the first patient's first test was read (the run's first message is number 1; its next
+  // test is read with the next message): that sample is measured in part.
+  const DemoRun::Sample& patient = run.samples().at(3);
+  ASSERT_EQ(patient.kind, DemoRun::Kind::Patient);
+  int stopAfter = 0;
+  for (int i = 0; i < messages.size() && stopAfter == 0; ++i)
+    if (messages[i].sampleNumber == patient.cup) stopAfter = i + 1;
+  ASSERT_GT(stopAfter, 0);
+  analyser->holdAfter(stopAfter);
   for (const auto& message : messages) analyser->queueStatus(message);
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
   ASSERT_TRUE(first->waitForStarted(10000));
-  ASSERT_TRUE(answered(36)) << output(first).toStdString();
+  ASSERT_TRUE(answered(stopAfter)) << output(first).toStdString();
   kill(first);
   const QString firstLog = output(first);
   const QString inProcess = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19");
   ASSERT_GT(scalar(inProcess), 0) << firstLog.toStdString();
+  const QString ofThePatient = QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                              "Sam_AccessionNum = '%1' AND Res_Status %2")
+                                   .arg(patient.accession);
+  ASSERT_EQ(scalar(ofThePatient.arg(QStringLiteral(">= 20"))), 1) << firstLog.toStdString();
+  ASSERT_EQ(scalar(ofThePatient.arg(QStringLiteral("< 20"))), 2) << firstLog.toStdString();
   const int finishedAtTheStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39"));
 
   analyser->powerCycle(1);

@@ -690,9 +690,10 @@ TEST_F(HostRestartTest, AHostHeldUpMidRunAnswersWhatTheAnalyserKeptSendingAndSto
 }
 
 // The analyser switched off and on while the host was away: it numbers its messages from 1 again and
-// plays a new run, with the sample numbers and cups of the stopped one (run 1 again) or with others.
-// The host started anew leaves the stopped run's positions, closes its samples still in process, and
-// books every result of the new run on the new run's own rows.
+// plays a new run, with the sample numbers and cups of the stopped one (run 1 again: the tray played
+// again) or with others. The host started anew leaves the stopped run's positions; its samples in
+// process, none measured, wait again for their cups: the tray played again measures them under their
+// names, another run's cups are its own samples, and no result goes on a row the stopped run made.
 TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
   for (const int newRun : {1, 2}) {
     SCOPED_TRACE(newRun);
@@ -727,7 +728,7 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
       return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(number)})
           .toInt();
     };
-    // The positions are left for the numbering begun again, and the stopped run's samples closed, each said.
+    // The positions are left for the numbering begun again, and the stopped run's samples wait again, each said.
     EXPECT_EQ(events(0x80047C0Au), 0);
     EXPECT_EQ(events(0x80047C0Bu), 1);
     EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE "
@@ -736,18 +737,20 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
                   .toInt(),
               1);
     EXPECT_EQ(events(0x80047C0Cu), inProcess);
-    // Every result of the new run finished on a row of its own; none of the stopped run's was finished
-    // by it (those never measured are kept, closed as interrupted), and none waits for ever.
+    // Every result of the new run finished on a row of its own, nothing interrupted, none waits for ever;
+    // the stopped run's samples, measured in the tray played again or still waiting for their cups.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")).toInt(), 0);
-    EXPECT_EQ(finishedResults() - scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")).toInt(),
-              finishedBefore + next.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")).toInt(), 0);
+    EXPECT_EQ(finishedResults(), finishedBefore + next.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")).toInt(), newRun == 1 ? 0 : inProcess);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")).toInt(), 0);
     EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt(),
               0);
     // No new sample's number was corrected onto the stopped run's.
     EXPECT_EQ(events(0x80047C07u), 0);
-    // The closed samples' reports came during the new run: nothing is left owed to the next start.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")).toInt(), 0);
-    EXPECT_GT(events(0x80047C08u), 0);
+    // No report was late: none of the stopped run's was owed (what the stop at the run's end leaves of
+    // its last prints is the next start's, as any stop's).
+    EXPECT_EQ(events(0x80047C08u) + events(0x80047C0Eu), 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/roadwait.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "tools/lissim/lissimulator.h"
 
 #include "platform/core/testing/namedstore.h"
 #include "platform/core/error.h"
@@ -168,15 +169,17 @@ class RestartRoadTest : public ::testing::Test {
     log = stop(*later, log);
     EXPECT_FALSE(log.contains(QStringLiteral("still in process from a run that did not end"))) << log.toStdString();
   }
-  // After a new run played whole: the stopped run closed, each sample said; every result once, what
-  // was ordered kept (those never measured closed as interrupted), the new run's on rows of their own,
-  // each finished; nothing waits for ever.
-  void expectClosedAndKept(const AtTheStop& stop, const DemoRun& run) {
-    EXPECT_EQ(events(0x80047C0Cu), stop.inProcess);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), stop.rows + run.testCount());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stop.unmeasured);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")),
-              stop.finished + run.testCount());
+  // After the same tray played again as a new run, the stopped run's samples none of whose tests was
+  // measured: each said, it waited again for its cup and was measured under its own name; every result
+  // once, none interrupted, nothing nameless; nothing waits for ever.
+  void expectPlayedAgainUnderTheirNames(const AtTheStop& stop, const DemoRun& run) {
+    ASSERT_EQ(stop.finished, 0);
+    EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), stop.inProcess);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), run.samples().size());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
   }
   // Seconds between the stored message and the start: the stored message's time set back.
@@ -234,9 +237,9 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
 }
 
 // The analyser switched off and on while the host was away, its new run numbered on from the stopped
-// host's last message. The cup of the new run's sample 1 proves the new run: the stopped run's samples
-// are closed, their tests kept as interrupted; the new run's results are stored on rows of their own.
-// The closed samples' reports are printed once, during the new run, and owed no more.
+// host's last message: the same tray played again. The cup of the new run's sample 1 proves the new
+// run: the stopped run's samples, none measured, wait again for their cups and are measured under their
+// names. Each report is printed once, in the run, none late, and owed no more.
 TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWasOrdered) {
   const DemoRun run(1);
   AnalyserSimulator& simulator = analyser(run, 1);
@@ -258,22 +261,23 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
     const QList<int> answers = s.statusAcknowledged.mid(answeredBefore);
     return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size();
   }));
+  // Stopped once the run's last reports are printed too.
   EXPECT_TRUE(waitForRows([&] {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
-           stopped.finished + run.testCount();
+               stopped.finished + run.testCount() &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")) == 0;
   }));
   const QString secondLog = stop(*second);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, numbered on, started again ---\n") + secondLog)
                    .toStdString());
 
-  // Dropped at the new run's first cup, the stopped run closed, what was ordered kept.
+  // Dropped at the new run's first cup, the stopped run's samples waiting again and measured.
   EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%it loads sample number 1,%")), 1);
-  expectClosedAndKept(stopped, run);
-  // The closed samples' reports were printed with what they hold during the new run, each once and said
-  // late: nothing is owed to the next start.
+  expectPlayedAgainUnderTheirNames(stopped, run);
+  // Their reports were printed in the run played again, none said late: nothing is owed to the next start.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
-  const int printedLate = events(0x80047C08u);
-  EXPECT_GT(printedLate, 0);
+  const int printedLate = events(0x80047C08u) + events(0x80047C0Eu);
+  EXPECT_EQ(printedLate, 0);
 
   // The next starts print nothing more, and no print failed.
   for (const char* start : {"the first start after", "the second start after"}) {
@@ -294,8 +298,9 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
 // stored 254 and 1 heard after the few cycles the wrap needs, where the analyser no longer holds the
 // number after the stored one, and stored 01 and another run's 01, which prove nothing. The message the
 // analyser no longer holds at once, or the new run's first cup (sample 1, where the stopped run had
-// loaded samples up to 6), closes the stopped run: its samples are in process no more, the next start is
-// no recovery, and every result is stored once.
+// loaded samples up to 6), ends the stopped run: its samples, none measured, wait again for their cups and
+// the tray played again measures them under their names; the next start is no recovery, and every result
+// is stored once.
 struct LeftRun {
   const char* name;
   int first;    // the stopped run's first message number
@@ -340,14 +345,15 @@ TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereL
     const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
     return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
            scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
-               stopped.finished + run.testCount();
+               stopped.finished + run.testCount() &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")) == 0;
   })) << roadtest::described(simulator.state()).toStdString();
   secondLog = stop(*second, secondLog);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, started again ---\n") + secondLog).toStdString());
 
-  // Left at the first message, said once; closed, what was ordered kept.
+  // Left at the first message, said once; the samples waited again and were measured.
   EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%%1%").arg(QLatin1String(c.leftBecause))), 1);
-  expectClosedAndKept(stopped, run);
+  expectPlayedAgainUnderTheirNames(stopped, run);
 
   // The next start runs in no recovery mode, and nothing stays owed.
   expectNoRecoveryAtTheNextStart();
@@ -380,9 +386,10 @@ INSTANTIATE_TEST_SUITE_P(PowerCycles, LeftRunRoadTest,
 // gives up the new run's messages 1 and 2 (2 loads the cup of sample 1) and sends 3. The next host asks
 // for the number after the stored one three times, gives it up (with the numbers up to the wrap: the
 // analyser numbers from 1 again) and says so, then asks for 1 and 2, which the analyser still holds. The
-// number it no longer holds proves the new run: the stopped run is closed at the first message, and no
-// result of the new run goes on the stopped run's rows: each is stored on a row of the new run's or,
-// where the host has none for it, kept in the event log with its counts.
+// number it no longer holds proves the new run: the stopped run's samples, none measured, wait again for
+// their cups at the first message, and no result goes on a row of the stopped run's: each is stored on
+// the sample whose cup the new run loaded or, where the host saw no cup for it (the given-up message 2
+// loaded the adjustor's), kept in the event log with its counts; the adjustor waits on.
 struct LostMessages {
   const char* name;
   int first;            // the stopped run's first message number
@@ -443,14 +450,17 @@ TEST_P(LostMessagesRoadTest, TheMessagesTheAnalyserStillHoldsAreAskedForAndTheNu
   EXPECT_TRUE(thirdLog.contains(QStringLiteral("the message after them was taken [ ") + QLatin1String(c.givenUp) +
                                 QLatin1Char(']')));
   EXPECT_FALSE(thirdLog.contains(QStringLiteral("the message was dropped")));
-  // The stopped run closed at the first message, said why, each sample said; its rows never measured
-  // kept as interrupted, none given a result of the new run. Every result of the new run is stored or kept.
+  // The stopped run ended at the first message, said why, each sample said waiting again; its rows never
+  // measured gone with it, none given a result of the new run. Every result of the new run is stored or kept.
   EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%no longer holds the messages after them%")), 1);
-  EXPECT_EQ(events(0x80047C0Cu), stopped.inProcess);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stopped.unmeasured);
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), stopped.inProcess);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), 0);
   EXPECT_EQ(events(0x80047BFCu), 0);
   EXPECT_EQ(placed() + kept(), run.testCount());
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status NOT IN (0, 20)")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0 AND Sam_CupNum <> %1")
+                       .arg(run.samples().front().cup)),
+            0);
   expectNoRecoveryAtTheNextStart();
 }
 
@@ -589,6 +599,159 @@ TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndI
   EXPECT_EQ(events(0x80047C0Cu), 0);
 }
 
+// The analyser switched off in the middle of a run while the host runs on, and on again: the lab plays
+// the same tray again, as a new run numbered from 1. The run's samples that were loaded and not measured
+// wait again for their cups: the tray played again is measured under the lab's names, the adjustor as
+// its adjustment, the controls as controls; no cup becomes a nameless patient, nothing measured is
+// lost, and every result the LIS receives names its specimen. Switched off with every sample in process
+// (cycle 30), and with only the adjustor loaded (cycle 3).
+struct MidRunSwitchOff {
+  const char* name;
+  int offAfter;  // the message after which it is switched off
+};
+
+class MidRunSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<MidRunSwitchOff> {};
+
+TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAndNothingGoesToTheLisNameless) {
+  const MidRunSwitchOff& c = GetParam();
+  const DemoRun run(1);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), run);
+  const QString adjusted = QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus = 10");
+  const QString inProgress =
+      QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus IN (1, 2, 3, 4, 13, 14)");
+  const int adjustedBefore = scalar(adjusted), inProgressBefore = scalar(inProgress);
+  lissim::SimulatorOptions lisOptions;
+  lisOptions.receiverId = QStringLiteral("VARENLUX1000");
+  lissim::LisSimulator lis(lisOptions);
+  AnalyserSimulator& simulator = analyser(run, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  simulator.holdAfter(c.offAfter);
+  QProcess* host = startHost({QStringLiteral("--lis-device"), lis.devicePath()});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.contains(c.offAfter); }))
+      << log.toStdString();
+  const AtTheStop off = atTheStop();
+  ASSERT_GT(off.inProcess, 0) << log.toStdString();
+  ASSERT_EQ(off.finished, 0);
+
+  simulator.switchOff();
+  ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("does not answer the link test: it is switched off, or its line is cut")))
+      << log.toStdString();
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  simulator.switchOn(1);
+  simulator.holdAfter(std::nullopt);
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
+  const QString unsent = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
+           finished() >= run.testCount() && lis.state().lineQuiet && scalar(unsent) == 0;
+  });
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+
+  // Each sample in process said once: it waits again for its cup; the host says so.
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess);
+  EXPECT_TRUE(log.contains(QStringLiteral("wait again for their cups on the worklist"))) << log.toStdString();
+  // The lab's samples and no other, every one measured whole under its name and kind; nothing interrupted.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), run.samples().size());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+  EXPECT_EQ(finished(), run.testCount());
+  for (const DemoRun::Sample& sample : run.samples()) {
+    SCOPED_TRACE(sample.accession.toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                    "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Sam_Type = %3 AND Res_Status BETWEEN 20 AND 39")
+                         .arg(sample.accession)
+                         .arg(sample.cup)
+                         .arg(sample.kind == DemoRun::Kind::Adjustor  ? 3
+                              : sample.kind == DemoRun::Kind::Control ? 2
+                                                                      : 1)),
+              sample.tests.size());
+  }
+  // The adjustor made its adjustment in the run played again; none begun before stays in progress.
+  EXPECT_EQ(scalar(adjusted), adjustedBefore + 1);
+  EXPECT_EQ(scalar(inProgress), inProgressBefore);
+  // What the LIS received names a specimen of the lab's; no result was held back for want of one.
+  QSet<QString> accessions;
+  for (const DemoRun::Sample& sample : run.samples()) accessions.insert(sample.accession);
+  const QList<lissim::DeliveredResult> delivered = lis.state().results;
+  for (const lissim::DeliveredResult& result : delivered)
+    EXPECT_TRUE(accessions.contains(result.specimen)) << "specimen '" << result.specimen.toStdString() << "', test "
+                                                      << result.test.toStdString();
+  EXPECT_EQ(events(0x80047CE4u), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrayPlayedAgain, MidRunSwitchOffRoadTest,
+                         ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30},
+                                           MidRunSwitchOff{"onlyTheAdjustorLoaded", 3}),
+                         [](const ::testing::TestParamInfo<MidRunSwitchOff>& info) { return std::string(info.param.name); });
+
+// The analyser switched off late in its run for a moment and on at once, its tray played again as a new
+// run, before the host noticed more than a quiet line. The host's ask for the message after the last one
+// would go out as "R" and the number's byte, which the analyser in its start-up monitor reads as a
+// command: 71 is "G" (it would begin its run at the host's ask, and the host would take the new run's
+// message 1 for a jump), 76 is "L" (a download). The host asks only an analyser that does not answer the
+// link test: this one answers, and is taken up as a start does. No message is dropped as a jump, no
+// sample is left in process, and the host runs on.
+struct QuickSwitchOff {
+  const char* name;
+  int offAfter;  // the last message answered before it is switched off; the next number is asked for
+};
+
+class QuickSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<QuickSwitchOff> {};
+
+TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTestAndTheAnalyserIsTakenUp) {
+  const QuickSwitchOff& c = GetParam();
+  const DemoRun run(1);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), run);
+  AnalyserSimulator& simulator = analyser(run, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  simulator.holdAfter(c.offAfter);
+  QProcess* host = startHost({});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.contains(c.offAfter); }))
+      << log.toStdString();
+  ASSERT_GT(atTheStop().inProcess, 0) << log.toStdString();
+  const int downloadsBefore = simulator.state().downloadRequests;
+
+  simulator.switchOff();
+  simulator.switchOn(1);
+  simulator.holdAfter(std::nullopt);
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")) == 0;
+  });
+  const bool running = host->state() == QProcess::Running;
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+  EXPECT_TRUE(running);
+
+  EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (it answers the link test but has "
+                                          "sent no status message for")));
+  EXPECT_EQ(simulator.state().downloadRequests, downloadsBefore);
+  EXPECT_EQ(events(0x80047769u), 0);  // no message dropped as a jump
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
+  // What was measured before the switch-off stays; the samples not measured waited again and were
+  // measured under their names.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) <> '' AND "
+                                  "Sam_Status <> 20")),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MonitorCommandBytes, QuickSwitchOffRoadTest,
+                         ::testing::Values(QuickSwitchOff{"nextIsG71", 70}, QuickSwitchOff{"nextIsL76", 75}),
+                         [](const ::testing::TestParamInfo<QuickSwitchOff>& info) { return std::string(info.param.name); });
+
 // The analyser switched off behind the open line and left off: the host stops once it was silent as long
 // as it may be, and says that the analyser does not answer, not only that it sent nothing.
 TEST_F(RestartRoadTest, AnAnalyserLeftSwitchedOffStopsTheHostSayingItDoesNotAnswer) {
@@ -612,8 +775,9 @@ TEST_F(RestartRoadTest, AnAnalyserLeftSwitchedOffStopsTheHostSayingItDoesNotAnsw
 // The analyser's line hangs up mid-run, and when the same line is back, another analyser is behind it with
 // a run of its own, numbered from 1. The host takes the analyser behind the line up as a start does: it
 // asks for the messages after the last one it took, which this analyser cannot send, and that proves a new
-// run: the interrupted run's samples are closed as interrupted (each in the event log, and said), none of
-// the new run's readings is booked on them, no message is dropped as a jump, and the new run is served.
+// run: the interrupted run's samples, none measured, wait again for their cups on the worklist (each in
+// the event log, and said), none of the new run's readings (other cups) is booked on them, no message is
+// dropped as a jump, and the new run is served.
 TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterruptedRunAndIsServedAsANewOne) {
   const DemoRun run(1), other(2);
   prepareFolder();
@@ -651,17 +815,21 @@ TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterru
   ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
 
   EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (its line was away)")));
-  EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run (switched off and on, or another analyser behind "
-                                          "the line): %1 samples of the interrupted run were closed")
+  EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run before these samples of the interrupted run were "
+                                          "measured: %1 wait again for their cups on the worklist")
                                .arg(stopped.inProcess)));
-  // Closed, each said; what was never measured kept as interrupted; no message dropped as a jump.
-  EXPECT_EQ(events(0x80047C0Cu), stopped.inProcess);
+  // Each said; nothing interrupted; no message dropped as a jump.
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), stopped.inProcess);
   EXPECT_EQ(events(0x80047769u), 0);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stopped.unmeasured);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), 0);
   // The interrupted run's samples hold no more measured results than at the hang-up: the other analyser's
   // readings went elsewhere.
   EXPECT_EQ(scalar(measuredOfTheRun), measuredBefore);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID <= %1 AND Sam_Status <> 20").arg(lastSample)), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID <= %1 AND Sam_Status BETWEEN 1 AND 19").arg(lastSample)), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID <= %1 AND Sam_Status = 0 AND Sam_SeqNum = 0 AND "
+                                  "NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = Sam_ID)")
+                       .arg(lastSample)),
+            stopped.inProcess);
 }
 
 }  // namespace

@@ -193,8 +193,11 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
     db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
     stoppedHostLoadsATube(c.last);
     if (c.before) c.before();
-    const int resultsBefore = results();
+    const int lastResultBefore = scalar(QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")).toInt();
     errors.clear();
+    // A new run that loads cup 7 with a tube plays the stopped sample's cup again: its tube is that
+    // sample's again.
+    const bool playedAgain = c.newRun && c.messages.back().size() > 1;
 
     makeHome();
     home->RecoveryModeON(true);
@@ -209,7 +212,7 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
         EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
       }
     }
-    EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp);
+    EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp || playedAgain);
     EXPECT_EQ(errors.errors(FrontdeskError::TubeModelTakenUp).size(), c.takenUp ? 1u : 0u)
         << errors.errorLines().join('\n').toStdString();
     ASSERT_EQ(notTakenUp().size(), c.takenUp ? 0u : 1u) << errors.errorLines().join('\n').toStdString();
@@ -223,15 +226,22 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
     // later ones: nothing else proves that the analyser began a new run.
     EXPECT_EQ(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed), c.newRun)
         << errors.errorLines().join('\n').toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
-              c.newRun ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
-    // Only a tube taken up makes its result row on entering the incubator; a left one makes none.
+    // Its tests never measured, the stopped run's sample waited again for its cup, which the new run
+    // loaded (cup 7, sample number 1): in process again, under the new run's number.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status * 1000 + Sam_SeqNum FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
+              globals::STATUS_IN_PROCESS * 1000 + (c.newRun ? 1 : 4));
+    // Only a tube taken up, or loaded by the new run, makes its result row on entering the incubator; a
+    // left one makes none.
     carryOn();
-    EXPECT_EQ(results(), resultsBefore + (c.takenUp ? 1 : 0) + (c.messages.back().size() > 1 ? 1 : 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ?"), {lastResultBefore}).toInt(),
+              (c.takenUp ? 1 : 0) + (c.messages.back().size() > 1 ? 1 : 0));
   }
 }
 
-TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInProcessAsInterrupted) {
+// A new run proved ends the stopped run for each sample in process: one none of whose tests was measured
+// waits again for its cup (the lab's tray played again is measured under its name), one measured in part
+// is closed, its results never measured kept as interrupted.
+TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainPutsTheUnmeasuredSamplesBackAndClosesThoseMeasuredInPart) {
   // The stopped run: sample 4 in cup 7 with a TSH tube in the incubator (its result row made, never
   // measured), a second sample loaded (cup 8, no tube yet) whose result measured and held for its
   // adjustment stays, and a third loaded with no result row at all (cup 9).
@@ -280,33 +290,38 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
       errors.clear();
       continue;
     }
-    // Each sample in process closed, with its warning; its result never measured kept as ordered and
-    // finished as interrupted, the held one kept as it was.
+    // Each sample in process said once, in order: the two never measured wait again for their cups, the
+    // one whose result was measured and held is closed; the held result kept as it was.
     ASSERT_EQ(closed.size(), 3u) << errors.errorLines().join('\n').toStdString();
     EXPECT_TRUE(closed[0].AdditionalString.startsWith(QStringLiteral("cup 7, sample %1").arg(stoppedSample)))
         << closed[0].AdditionalString.toStdString();
-    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 result never measured closed as interrupted")))
+    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("before any of its tests was measured; it waits again for its cup")))
         << closed[0].AdditionalString.toStdString();
-    EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured closed as interrupted")));
-    // A closed sample holding no result has nothing to print: its owed report is dropped and said.
-    EXPECT_FALSE(closed[1].AdditionalString.contains(QLatin1String("no automatic report")));
-    EXPECT_TRUE(closed[2].AdditionalString.contains(QLatin1String("it holds no result, so no automatic report is printed")))
+    EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured closed as interrupted")))
+        << closed[1].AdditionalString.toStdString();
+    EXPECT_TRUE(closed[2].AdditionalString.contains(QLatin1String("it waits again for its cup")))
         << closed[2].AdditionalString.toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {noResult}).toInt(), 0);
-    // One that holds a result is owed its report, printed at once.
+    // Those waiting again are pending as the worklist had them, with no sample number and no result row;
+    // nothing of theirs is printed or owed.
+    for (const int32_t waiting : {stoppedSample, noResult}) {
+      EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status * 1000 + Sam_SeqNum FROM Samples WHERE Sam_ID = ?"), {waiting}).toInt(),
+                globals::STATUS_PENDING);
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ?"), {waiting}).toInt(), 0);
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {waiting}).toInt(), 0);
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {waiting}).toInt(), 0);
+    }
+    // The closed one is owed its report, printed at once.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {loadedOnly}).toInt(), globals::STATUS_FINISHED);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {loadedOnly}).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {noResult}).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
-              globals::STATUS_INTERRUPTED);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 3")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(), finishedBefore + 1);
-    // The new run's sample of the same cup and number is the only one its measurement can meet.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(), finishedBefore);
+    // The new run's cup 7 is the sample that waited for it: loaded under its own row, numbered anew.
     cycle({sampleCup(7, 4), testTube(kTSH, 11)});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_CupNum = 7 AND Sam_SeqNum = 4 AND "
-                                    "Sam_Status = 1"))
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_CupNum = 7 AND Sam_SeqNum = 4 AND Sam_Status = 1"))
                   .toInt(),
-              1);
+              stoppedSample);
   }
   command->messagesLost = false;
 }
@@ -321,9 +336,12 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
     execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
     execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
     execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT SAPD_SamplesID FROM SampleAutoPrintsDue"));
-    // The stopped run: a sample with a tube in the incubator (its result never measured), and a second
-    // one loaded after it whose result is held for its adjustment.
+    // The stopped run: a sample with a tube in the incubator whose result was measured and held for
+    // its adjustment, and a second one loaded after it whose result is held too: both are closed.
     const int32_t first = stoppedHostLoadsATubeIntoTheIncubator()->SampleID;
+    ASSERT_EQ(execute(QStringLiteral("UPDATE Results SET Res_Status = ? WHERE Res_SamplesID = ?"),
+                      {static_cast<int>(globals::STATUS_HELD), first}),
+              1);
     cycle({sampleCup(8, 5)});
     const int32_t second = scalar(QStringLiteral("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_CupNum = 8")).toInt();
     ASSERT_GT(second, first);
@@ -349,7 +367,8 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
     };
     // The print thread's outcomes are taken up at the cycles of the new run, which go on meanwhile.
     const QDeadlineTimer ceiling(std::chrono::minutes(2));
-    for (int i = 0; (printed(first) == 0 || printed(second) == 0 || errors.errors(FrontdeskError::ReportPrintedLate).size() < 2) &&
+    for (int i = 0; (printed(first) == 0 || printed(second) == 0 ||
+                     errors.errors(FrontdeskError::InterruptedSampleReportPrinted).size() < 2) &&
                     !ceiling.hasExpired();
          ++i) {
       message(numbered(257 + i), {kEmpty});
@@ -362,10 +381,14 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
     EXPECT_EQ(prints, expected);
     EXPECT_EQ(printed(first), 1);
     EXPECT_EQ(printed(second), 1);
-    const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+    // Each said as a report of a sample the new run closed: the host ran throughout, no stop left it.
+    EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+    const auto late = errors.errors(FrontdeskError::InterruptedSampleReportPrinted);
     ASSERT_EQ(late.size(), 2u);
     EXPECT_TRUE(late[0].AdditionalString.startsWith(QStringLiteral("sample %1,").arg(first))) << late[0].AdditionalString.toStdString();
     EXPECT_TRUE(late[1].AdditionalString.startsWith(QStringLiteral("sample %1,").arg(second))) << late[1].AdditionalString.toStdString();
+    EXPECT_TRUE(late[0].AdditionalString.contains(QLatin1String("the analyser began a new run while the sample was in process")))
+        << late[0].AdditionalString.toStdString();
 
     // The next start owes nothing.
     makeHome();
@@ -571,8 +594,9 @@ TEST_F(TubeModelTakeUpTest, ANewRunsFirstCupClosesTheStoppedRunHoweverItsPositio
 
     EXPECT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), c.close ? 1u : 0u)
         << errors.errorLines().join('\n').toStdString();
+    // Its tube never measured, a closed sample waits again for its cup.
     EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {stoppedSample}).toInt(),
-              c.close ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
+              c.close ? globals::STATUS_PENDING : globals::STATUS_IN_PROCESS);
     // The stopped run's tube is followed no more once closed; the cup is loaded as reported.
     EXPECT_FALSE(c.close && tubeOnTheLoadChainOf(stoppedSample));
     EXPECT_FALSE(errors.hasError(FrontdeskError::SequenceCorrected)) << errors.errorLines().join('\n').toStdString();
@@ -669,14 +693,14 @@ TEST_F(TubeModelTakeUpTest, AMessageTheAnalyserNoLongerHoldsClosesTheStoppedRunA
   EXPECT_TRUE(notTakenUp().front().AdditionalString.contains(QLatin1String("no longer holds the messages after them")))
       << notTakenUp().front().AdditionalString.toStdString();
   EXPECT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 1u) << errors.errorLines().join('\n').toStdString();
+  // Its tube never measured, the sample waits again for its cup, its result row gone with the run.
   EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {tube->SampleID}).toInt(),
-            globals::STATUS_FINISHED);
+            globals::STATUS_PENDING);
 
   // The new run's sample 4 in cup 7, the stopped one's numbers, measured.
   errors.clear();
   result(7, 4, kTSH, 11, 21, 20000);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
-            globals::STATUS_INTERRUPTED);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")).toInt(), 0);
   EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube)) << errors.errorLines().join('\n').toStdString();
   const auto kept = errors.errors(reckoner::ReckonerError::AssayOrSampleNotFound);

@@ -1324,15 +1324,17 @@ TEST(RunMainScript, EarlierRunsReportsPrintedOnceTheQueueCameBackAreSaidApart) {
 }
 
 // The summary's reads of the run's own rows go through a range of an index, never every sample or
-// result a lab's folder holds: the demonstration runs the data holds (by accession number) and this
-// run's results (by key).
+// result a lab's folder holds: the demonstration runs the data holds (by accession number), this run's
+// results (by key) and the samples waiting for their cups (by status).
 TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
   schema::testing::TestDataFolder data(schema::DatabaseCreator::Catalogue::Empty, 45950.25);
   platform::db::Connection& main = data.open(schema::DatabaseKind::Main);
   int read = 0;
   for (const maindb::MainJobCounts::Count& count : maindb::MainJobCounts::counts()) {
     const std::string key = count.key;
-    if (key != "DEMO_RUNS" && key != "FINISHED_AFTER" && key != "SENT_AFTER") continue;
+    if (key != "DEMO_RUNS" && key != "FINISHED_AFTER" && key != "SENT_AFTER" && key != "INTERRUPTED_AFTER" &&
+        key != "PENDING")
+      continue;
     ++read;
     SCOPED_TRACE(key);
     const QStringList steps = schema::testing::queryPlanSteps(main, count.sql);
@@ -1341,7 +1343,7 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
       EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
           << steps.join("; ").toStdString();
   }
-  EXPECT_EQ(read, 3);
+  EXPECT_EQ(read, 5);
 }
 
 namespace {

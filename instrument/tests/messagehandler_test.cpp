@@ -790,6 +790,27 @@ TEST_F(ResumedHandlerTest, OnAQuietLineTheMessageAfterTheLastOneTakenIsAskedForA
   EXPECT_EQ(sent(), retransmit(0));
 }
 
+// The number asked for on a quiet line goes out as the byte after "R": where that byte is one of the
+// commands an analyser in its start-up monitor reads ("Y" 89, "L" 76, "G" 71), the host is told so
+// before it asks (it asks only an analyser that does not answer the link test). Nothing is known before
+// a number is.
+TEST_F(ResumedHandlerTest, TheNumbersWhoseByteAnAnalyserInItsStartUpMonitorReadsAsACommandAreTold) {
+  ASSERT_TRUE(command->SetIPMode(Init));
+  enterRun();
+  EXPECT_FALSE(command->NextAskReadsAsMonitorCommand());
+  const struct {
+    int last;
+    bool command;
+  } cases[] = {{70, true}, {75, true}, {88, true}, {69, false}, {71, false}, {76, false}, {255, false}, {77, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    resumeAfter(c.last);
+    EXPECT_EQ(command->NextAskReadsAsMonitorCommand(), c.command);
+  }
+  ASSERT_TRUE(command->SetIPMode(Init));
+  EXPECT_FALSE(command->NextAskReadsAsMonitorCommand());
+}
+
 // A host started after the analyser sent its message again and again reads the copies at once, before
 // the analyser could answer the request the first one drew: they are one sighting of the gap, however
 // many. An analyser that went on to later messages without sending the missing one is still left after

@@ -283,6 +283,7 @@ LISScreenAutoSend::Outcome LISScreenAutoSend::ProcessAutosend(int32_t lResultID,
     if (!skipHold && m_objSendTagOnly->HoldForRepeatTests()) return Outcome::Held;
     const bool zepMode = m_objConfigData->ZEPMode();
     if (!AutosendOK() && !zepMode) return Outcome::Declined;
+    if (!namesItsSpecimen(lResultID)) return Outcome::Declined;
     const auto& queue = g_objResultQueueManager();
     if (!queue) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
     // The tag keeps a result for a later start: only one owed by the database's rule (it finished while
@@ -302,6 +303,27 @@ bool LISScreenAutoSend::owedLater(int32_t resultId) {
   static const QString owed = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = ?) OR %1")
                                   .arg(schema::DueConditions::lisSwitchedOn());
   return m_objDAWrapper->Strongbox()->GetDBConnection()->scalar(owed, {resultId}).toInt() != 0;
+}
+
+bool LISScreenAutoSend::namesItsSpecimen(int32_t resultId) {
+  const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
+  auto row = connection->prepareCached(QStringLiteral(
+      "SELECT TRIM(COALESCE(s.Sam_AccessionNum, '')), s.Sam_ID, s.Sam_CupNum, COALESCE(t.Tests_Name, '') FROM Results AS r "
+      "JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+      "LEFT JOIN Tests AS t ON t.Tests_ID = k.Kits_TestsID WHERE r.Res_ID = ?1"));
+  row->bindAll({resultId});
+  // A result whose sample is gone is no one's to send either; the fetch before found it.
+  if (!row->step()) return false;
+  if (!row->value(0).toString().isEmpty()) return true;
+  if (m_listener)
+    m_listener->ErrorEvent(kResultWithoutSpecimenHeld, kClass + QStringLiteral(" ProcessAutosend"),
+                           QStringLiteral("result %1 (%2) of sample %3 in cup %4: held, not sent; give the sample its "
+                                          "accession number, then send the result from the LIS screen")
+                               .arg(resultId)
+                               .arg(row->value(3).toString().trimmed())
+                               .arg(row->value(1).toInt())
+                               .arg(row->value(2).toInt()));
+  return false;
 }
 
 bool LISScreenAutoSend::AutosendOK() {

@@ -90,6 +90,9 @@ class LISScreenAutoSend : public platform::ISubscriber {
   // repeat series decides later, which has left that record).
   bool owedLater(int32_t resultId);
   bool AutosendOK();
+  // Whether the result's sample has an accession number to name its specimen to the LIS; a result
+  // without one is said as held back (kResultWithoutSpecimenHeld).
+  bool namesItsSpecimen(int32_t resultId);
   // The autosend switch of a sample type.
   bool autosendOn(int32_t sampleType);
   // Screen event 2's work on a finished result.

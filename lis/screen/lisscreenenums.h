@@ -1,6 +1,8 @@
 #pragma once
 // The data members of the LIS screen (their numbers are the data layer's), the one test that runs as
 // a repeat series on patients, and the number raised when a follow-up sample's first sample is gone.
+#include "platform/core/error.h"
+
 #include <cstdint>
 
 namespace hostpanel {
@@ -21,5 +23,8 @@ enum enumLISScreenDataMembers : int32_t {
 // Fixed, not a setting: the home screen layer makes the follow-up samples of the same test.
 inline constexpr int32_t kRepeatSeriesTestID = 46;
 inline constexpr int32_t kLinkedSampleWithoutResults = 31592;
+// A finished result whose sample has no accession number: nothing names its specimen to the LIS, so
+// automatic sending holds it back and says so.
+inline constexpr int32_t kResultWithoutSpecimenHeld = platform::objectError(0x80047CE4u);
 
 }  // namespace hostpanel

@@ -27,7 +27,12 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
       {"REPORTS_OWED",
        QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")},
       // This run's results: a range of the key, never every result stored.
-      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20"), true},
+      // Measured apart from closed as interrupted (never measured: the analyser began a new run).
+      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20 AND Res_Status <> 57"),
+       true},
+      {"INTERRUPTED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status = 57"), true},
+      // Samples on the worklist waiting for their cups (among them those a new run put back).
+      {"PENDING", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")},
       {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
       {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
       // The finished results that automatic sending owes a judgement (noted while the LIS was on).

@@ -82,6 +82,50 @@ TEST_F(AutoSend, DecidesByStatusTypeAdjustmentInControlAndMakerMode) {
   }
 }
 
+// A result whose sample has no accession number (a cup the worklist did not hold, taken as a nameless
+// patient) names no specimen: automatic sending holds it back, whatever its type and the mode, and says
+// which result and cup, and what to do. One with an accession number goes.
+TEST_F(AutoSend, AResultWithoutItsSpecimensAccessionNumberIsHeldAndSaid) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* accession;
+    const char* switches;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"a nameless patient", 1, "", "", false},
+      {"blanks only", 1, "   ", "", false},
+      {"a nameless patient in maker mode", 1, "", "IC_ZEPModeOn = -1", false},
+      {"a nameless control", 2, "", "", false},
+      {"a nameless adjustor", 3, "", "", false},
+      {"a named patient", 1, "P7", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(QStringLiteral("IC_ZEPModeOn = 0") + (*c.switches ? QStringLiteral(", ") + c.switches : QString()));
+    command->sends.clear();
+    recorder.errors.clear();
+    start();
+    const int32_t id = addResult(c.type, 20, 0, 0.0, 8, QString::fromLatin1(c.accession));
+    EXPECT_TRUE(resultComplete(id, c.type));
+    EXPECT_EQ(sendTag(id), c.sent ? -1 : 0);
+    EXPECT_EQ(queued().contains(id), c.sent);
+    EXPECT_EQ(command->sends.isEmpty(), !c.sent);
+    if (c.sent) {
+      EXPECT_TRUE(recorder.errors.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(recorder.errors.size(), 1);
+    EXPECT_EQ(recorder.errors[0].number, kResultWithoutSpecimenHeld);
+    EXPECT_TRUE(recorder.errors[0].additional.startsWith(QStringLiteral("result %1 (TSH) of sample ").arg(id)))
+        << recorder.errors[0].additional.toStdString();
+    EXPECT_TRUE(recorder.errors[0].additional.contains(QLatin1String("in cup 1: held, not sent; give the sample its accession number")));
+    // Judged: a start does not judge it again.
+    EXPECT_FALSE(toJudge().contains(id));
+  }
+}
+
 TEST_F(AutoSend, TheAdjustmentIsValidForTheTestsCalibrationFrequencyInCalendarDays) {
   // TSH has a calibration frequency of 14 days.
   configure("IC_LISActive = 0");
