@@ -914,7 +914,9 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   SCOPED_TRACE(log.toStdString());
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
-  EXPECT_TRUE(log.contains(QStringLiteral("stopped by SIGTERM: the message in hand was finished")));
+  // The stop lands between two idle messages or in one; either way it ends the run.
+  EXPECT_TRUE(log.contains(QStringLiteral("stopped by SIGTERM: the message in hand was finished")) ||
+              log.contains(QStringLiteral("stopped by SIGTERM: the rest of the message in hand is left to the next start")));
   EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
   const int leftAtStop = toJudge();
   EXPECT_GT(leftAtStop, 0);

@@ -242,7 +242,7 @@ TEST_F(ProgramWalk, AWindowStartWithoutADisplaySaysWhyAndEndsWithItsExitCode) {
       {VL_BACKUP_PROGRAM, {}, 5},
       {VL_HOST_PROGRAM, {"--data", data, "--device", "/dev/null", "--diagnostics", "TEMPS"}, 9},
       // Checked alone: a command line this start cannot use, as --check-only ends for every refusal.
-      {VL_HOST_PROGRAM, {"--data", data, "--check-only", "--diagnostics", "TEMPS"}, 2},
+      {VL_HOST_PROGRAM, {"--data", data, "--check-only", "--device", "/dev/null", "--diagnostics", "TEMPS"}, 2},
   };
   for (const auto& start : starts) {
     const QString binary = QString::fromLatin1(start.binary);

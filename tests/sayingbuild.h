@@ -38,7 +38,7 @@ done
 [ "$check" = 0 ] || exit 0
 if [ -z "$device" ]; then
   sqlite3 "$data/VARENLUX1000.db" "CREATE TABLE IF NOT EXISTS Results (Res_ID INTEGER PRIMARY KEY, Res_Status INTEGER,
-    Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT);
+    Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT, Sam_Status INTEGER DEFAULT 0);
     CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);
     CREATE TABLE IF NOT EXISTS ResultAutoSendsDue (x);" || exit 1
 )") + prepareStep + QStringLiteral(R"(

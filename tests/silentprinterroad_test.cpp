@@ -275,9 +275,9 @@ TEST_F(SilentPrinterRoadTest, AStopDuringTheStartsLatePrintsLeavesThoseNotBegunT
             host::InstrumentSession::kFinished);
   SCOPED_TRACE(start.join(QLatin1Char('\n')).toStdString());
   EXPECT_TRUE(start.filter(QStringLiteral("Run mode")).isEmpty());
-  EXPECT_FALSE(start.filter(QRegularExpression(QStringLiteral("^.*Stopping: 0 screen events of finished results and samples "
-                                                              "and [1-9]\\d* steps of the print thread that were still "
-                                                              "waiting are left to the next start")))
+  EXPECT_FALSE(start.filter(QRegularExpression(QStringLiteral("^.*Stopping: .*0 screen events and [1-9]\\d* steps of the "
+                                                              "print thread that were still waiting did not fit in the "
+                                                              "stop's 5 s and are left to the next start")))
                    .isEmpty());
   EXPECT_EQ(owed(), owedAfterRun);
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
