@@ -9,6 +9,7 @@
 #include "database/qcrdata.h"
 #include "database/qcrleveldata.h"
 #include "database/qcsupporterror.h"
+#include "globals/varenluxglobals.h"
 #include "platform/core/clock.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -31,7 +32,7 @@ struct PrivateQuery {
   const char* sql;
 };
 
-constexpr int32_t kFinishedStatus = 20;
+constexpr int32_t kFinishedStatus = globals::kFirstFinishedStatus;
 constexpr double kNoZScore = -999.0;
 constexpr int kMostZScores = 12;
 
@@ -320,15 +321,15 @@ std::vector<double> QCSupportArchive::GetZScores(enumRuleType enRuleType) {
     std::unique_ptr<Recordset> history;
     if (enRuleType == RULE_TYPE_WITHIN)
       history = BuildRS(kResultsAndControlResults,
-                        QStringLiteral("ControlLevelResults.CLR_LevelsID = ? And ControlLevelResults.CLR_ZScore <> -999 "
-                                       "And ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= 20 "
-                                       "ORDER BY Results.Res_ID DESC"),
+                        globals::withFinishedStatus(QStringLiteral("ControlLevelResults.CLR_LevelsID = ? And ControlLevelResults.CLR_ZScore <> -999 "
+                                       "And ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= {{Finished}} "
+                                       "ORDER BY Results.Res_ID DESC")),
                         {result.LevelID()});
     else if (enRuleType == RULE_TYPE_ACROSS)
       history = BuildRS(kControlResultsOfTest,
-                        QStringLiteral("Tests.Tests_ID = ? And ControlLevelResults.CLR_ZScore <> -999  And "
-                                       "ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= 20  "
-                                       "ORDER BY Results.Res_ID DESC"),
+                        globals::withFinishedStatus(QStringLiteral("Tests.Tests_ID = ? And ControlLevelResults.CLR_ZScore <> -999  And "
+                                       "ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= {{Finished}}  "
+                                       "ORDER BY Results.Res_ID DESC")),
                         {result.TestID()});
     else
       raiseQCSupportError();

@@ -1,5 +1,7 @@
 #include "database/toolbarsupportarchive.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "database/maindatabase.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -98,7 +100,8 @@ void ToolbarSupportArchive::Delete(const enumRecords& enRecords) {
       }
       throw;
     }
-    connection->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20 WHERE Sam_Status between 1 and 19"));
+    connection->Execute(globals::withFinishedStatus(
+        QStringLiteral("UPDATE Samples SET Sam_Status = {{Finished}} WHERE Sam_Status >= 1 AND Sam_Status < {{Finished}}")));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "database/wlsupportarchive.h"
 
 #include "database/maindatabase.h"
+#include "globals/varenluxglobals.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -34,8 +35,8 @@ WLSupportArchive::~WLSupportArchive() = default;
 bool WLSupportArchive::IsSampleCupDuplicate(int16_t nSampleCupNumber) {
   return m_trail.database("IWLSupportArchive_IsSampleCupDuplicate", [&] {
     const auto recordset =
-        openReadOnly(m_connection, QStringLiteral("SELECT Sam_CupNum, Sam_Status FROM Samples WHERE (Sam_Status < 20) AND "
-                                                  "(Sam_CupNum = ?)"),
+        openReadOnly(m_connection, globals::withFinishedStatus(QStringLiteral("SELECT Sam_CupNum, Sam_Status FROM Samples WHERE (Sam_Status < {{Finished}}) AND "
+                                                  "(Sam_CupNum = ?)")),
                      {QVariant::fromValue<int16_t>(nSampleCupNumber)});
     return !(recordset->IsBOF() && recordset->IsEOF());
   });
@@ -45,7 +46,7 @@ bool WLSupportArchive::IsSampleCupDuplicateOfOther(int16_t nSampleCupNumber, int
   return m_trail.database("IWLSupportArchive_IsSampleCupDuplicateOfOther", [&] {
     const auto recordset = openReadOnly(
         m_connection,
-        QStringLiteral("SELECT Sam_ID FROM Samples WHERE (Sam_Status < 20) AND (Sam_CupNum = ?) AND (Sam_ID <> ?)"),
+        globals::withFinishedStatus(QStringLiteral("SELECT Sam_ID FROM Samples WHERE (Sam_Status < {{Finished}}) AND (Sam_CupNum = ?) AND (Sam_ID <> ?)")),
         {QVariant::fromValue<int16_t>(nSampleCupNumber), lExceptSampleID});
     return !(recordset->IsBOF() && recordset->IsEOF());
   });
@@ -54,8 +55,8 @@ bool WLSupportArchive::IsSampleCupDuplicateOfOther(int16_t nSampleCupNumber, int
 QList<int16_t> WLSupportArchive::UnfinishedSampleCups() {
   return m_trail.database("IWLSupportArchive_UnfinishedSampleCups", [&] {
     const auto recordset = openReadOnly(
-        m_connection, QStringLiteral("SELECT DISTINCT Sam_CupNum FROM Samples WHERE (Sam_Status < 20) AND (Sam_CupNum IS NOT NULL) "
-                       "ORDER BY Sam_CupNum"),
+        m_connection, globals::withFinishedStatus(QStringLiteral("SELECT DISTINCT Sam_CupNum FROM Samples WHERE (Sam_Status < {{Finished}}) AND (Sam_CupNum IS NOT NULL) "
+                       "ORDER BY Sam_CupNum")),
         {});
     QList<int16_t> cups;
     while (!recordset->IsEOF()) {
@@ -131,9 +132,9 @@ TestKitTable WLSupportArchive::TestKitInfo(int32_t lSampleID) {
   return m_trail.database("IWLSupportArchive_TestKitInfo", [&] {
     const auto recordset = openReadOnly(
         m_connection,
-        QStringLiteral("SELECT Tests_Name, Kits_LotNum, Res_Status FROM Results, Kits, Tests WHERE Results.Res_KitsID = "
+        globals::withFinishedStatus(QStringLiteral("SELECT Tests_Name, Kits_LotNum, Res_Status FROM Results, Kits, Tests WHERE Results.Res_KitsID = "
                        "Kits.Kits_ID AND Kits.Kits_TestsID = Tests.Tests_ID AND (Results.Res_SamplesID = ?) AND "
-                       "(Results.Res_Status < 20)"),
+                       "(Results.Res_Status < {{Finished}})")),
         {lSampleID});
     TestKitTable table;
     while (!recordset->IsEOF()) {
@@ -149,11 +150,11 @@ TestKitTable WLSupportArchive::TestKitInfo(int32_t lSampleID) {
 
 const char* const WLSupportArchive::kTestCodesResultedQuery =
     "SELECT Tests.Tests_ID, Tests.Tests_Name FROM Tests WHERE EXISTS (SELECT 1 FROM Kits INNER JOIN Results ON "
-    "Kits.Kits_ID = Results.Res_KitsID WHERE Kits.Kits_TestsID = Tests.Tests_ID AND Results.Res_Status >= 20) "
+    "Kits.Kits_ID = Results.Res_KitsID WHERE Kits.Kits_TestsID = Tests.Tests_ID AND Results.Res_Status >= {{Finished}}) "
     "ORDER BY Tests.Tests_ID";
 
 LookupDictionary WLSupportArchive::TestCodesResulted() {
-  return lookUp("IWLSupportArchive_TestCodesResulted", QString::fromLatin1(kTestCodesResultedQuery));
+  return lookUp("IWLSupportArchive_TestCodesResulted", globals::withFinishedStatus(QString::fromLatin1(kTestCodesResultedQuery)));
 }
 
 LookupDictionary WLSupportArchive::LabelConfInfo() {

@@ -68,6 +68,12 @@ enum enumStatus : int32_t {
 inline constexpr int32_t kFirstFinishedStatus = STATUS_FINISHED;
 inline constexpr int32_t kFirstStatusWithoutDose = STATUS_NO_USABLE_ADJUSTMENT;
 
+// A statement's text with each "{{Finished}}" replaced by the first finished status, so that no query
+// writes the number itself ("Res_Status >= {{Finished}}": finished; "Sam_Status < {{Finished}}": not).
+inline QString withFinishedStatus(QString sql) {
+  return sql.replace(QStringLiteral("{{Finished}}"), QString::number(kFirstFinishedStatus));
+}
+
 // Res_TempStatus and the tube model's marks: incubator marks replace 0 with 3 or 4, luminometer marks
 // add 100 or 200 once, so a stored value is 0, 3, 4, 100, 103, 104, 200, 203 or 204.
 enum enumTempStatus : int32_t {

@@ -128,7 +128,6 @@ QString PrintNotes::whereFoundPrinted(Record record, int32_t key) {
 QString PrintNotes::owedSamplesText(bool oneSample) {
   // Read through the samples still owed their print step (the engine notes each as it finishes), so
   // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
-  static_assert(globals::STATUS_FINISHED == 20, "a sample is owed its print from status 20");
   return QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
                         "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1%2 ORDER BY Sam_ID")
       .arg(oneSample ? QStringLiteral("SAPD_SamplesID = ?1 AND ") : QString(), schema::DueConditions::sampleOwedPrint());

@@ -12,19 +12,20 @@ namespace host {
 
 namespace {
 
-// A result is finished from status 20 on; a sample is finished at 20. The later counts walk the keys
-// made since the start (the unary plus keeps the planner on the key range, off the status index,
-// which holds every finished row stored).
-static_assert(globals::STATUS_FINISHED == 20, "the queries below name the finished status");
+// A result is finished from the first finished status on; a sample is finished at it. The later counts
+// walk the keys made since the start (the unary plus keeps the planner on the key range, off the status
+// index, which holds every finished row stored).
 
 const char* const kLastResult = "SELECT COALESCE(MAX(Res_ID), 0) FROM Results";
 const char* const kLastSample = "SELECT COALESCE(MAX(Sam_ID), 0) FROM Samples";
-const char* const kOpenResults = "SELECT Res_ID, Res_SamplesID FROM Results WHERE Res_Status < 20";
-const char* const kOpenSamples = "SELECT Sam_ID, Sam_Status FROM Samples WHERE Sam_Status < 20";
-const char* const kResultsFinishedAfter = "SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND +Res_Status >= 20";
-const char* const kSamplesFinishedAfter = "SELECT COUNT(*) FROM Samples WHERE Sam_ID > ? AND +Sam_Status = 20";
-const char* const kResultFinished = "SELECT Res_Status >= 20 FROM Results WHERE Res_ID = ?";
-const char* const kSampleFinished = "SELECT Sam_Status = 20 FROM Samples WHERE Sam_ID = ?";
+const char* const kOpenResults = "SELECT Res_ID, Res_SamplesID FROM Results WHERE Res_Status < {{Finished}}";
+const char* const kOpenSamples = "SELECT Sam_ID, Sam_Status FROM Samples WHERE Sam_Status < {{Finished}}";
+const char* const kResultsFinishedAfter = "SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND +Res_Status >= {{Finished}}";
+const char* const kSamplesFinishedAfter = "SELECT COUNT(*) FROM Samples WHERE Sam_ID > ? AND +Sam_Status = {{Finished}}";
+const char* const kResultFinished = "SELECT Res_Status >= {{Finished}} FROM Results WHERE Res_ID = ?";
+const char* const kSampleFinished = "SELECT Sam_Status = {{Finished}} FROM Samples WHERE Sam_ID = ?";
+
+QString statementText(const char* text) { return globals::withFinishedStatus(QString::fromLatin1(text)); }
 
 // The keys the statement answers (its first column), into `kept` or, where `apart` says so of the
 // second column, into `setApart`.
@@ -52,7 +53,7 @@ QStringList RunStart::queries() {
   QStringList texts;
   for (const char* text : {kLastResult, kLastSample, kOpenResults, kOpenSamples, kResultsFinishedAfter,
                            kSamplesFinishedAfter, kResultFinished, kSampleFinished})
-    texts << QString::fromLatin1(text);
+    texts << statementText(text);
   return texts;
 }
 
@@ -61,14 +62,14 @@ RunStart RunStart::of(const QString& mainDatabasePath) {
   try {
     const auto db = platform::db::Connection::open(mainDatabasePath);
     const platform::db::ReadTransaction snapshot(db);  // one moment for all four reads
-    start.m_lastResult = db->scalar(QString::fromLatin1(kLastResult)).toLongLong();
-    start.m_lastSample = db->scalar(QString::fromLatin1(kLastSample)).toLongLong();
+    start.m_lastResult = db->scalar(statementText(kLastResult)).toLongLong();
+    start.m_lastSample = db->scalar(statementText(kLastSample)).toLongLong();
     // A sample loaded (from status 1 on) and not finished was left by an earlier run: a run's own
     // samples wait on its worklist (status 0) when it starts.
-    keys(*db, QString::fromLatin1(kOpenSamples), [](int64_t status) { return status > 0; }, start.m_openSamples,
+    keys(*db, statementText(kOpenSamples), [](int64_t status) { return status > 0; }, start.m_openSamples,
          start.m_earlierSamples);
     const std::set<int64_t> earlier(start.m_earlierSamples.begin(), start.m_earlierSamples.end());
-    keys(*db, QString::fromLatin1(kOpenResults), [&](int64_t sample) { return earlier.count(sample) > 0; },
+    keys(*db, statementText(kOpenResults), [&](int64_t sample) { return earlier.count(sample) > 0; },
          start.m_openResults, start.m_earlierResults);
     start.m_read = true;
   } catch (const platform::Error& e) {
@@ -86,16 +87,16 @@ RunStart::Finished RunStart::finishedSince(const QString& mainDatabasePath) cons
   try {
     const auto db = platform::db::Connection::open(mainDatabasePath);
     const platform::db::ReadTransaction snapshot(db);
-    finished.earlierResults = finishedAmong(*db, QString::fromLatin1(kResultFinished), m_earlierResults);
-    finished.earlierSamples = finishedAmong(*db, QString::fromLatin1(kSampleFinished), m_earlierSamples);
+    finished.earlierResults = finishedAmong(*db, statementText(kResultFinished), m_earlierResults);
+    finished.earlierSamples = finishedAmong(*db, statementText(kSampleFinished), m_earlierSamples);
     finished.results =
-        db->scalar(QString::fromLatin1(kResultsFinishedAfter), {static_cast<qlonglong>(m_lastResult)})
+        db->scalar(statementText(kResultsFinishedAfter), {static_cast<qlonglong>(m_lastResult)})
             .toInt() +
-        finishedAmong(*db, QString::fromLatin1(kResultFinished), m_openResults) + finished.earlierResults;
+        finishedAmong(*db, statementText(kResultFinished), m_openResults) + finished.earlierResults;
     finished.samples =
-        db->scalar(QString::fromLatin1(kSamplesFinishedAfter), {static_cast<qlonglong>(m_lastSample)})
+        db->scalar(statementText(kSamplesFinishedAfter), {static_cast<qlonglong>(m_lastSample)})
             .toInt() +
-        finishedAmong(*db, QString::fromLatin1(kSampleFinished), m_openSamples) + finished.earlierSamples;
+        finishedAmong(*db, statementText(kSampleFinished), m_openSamples) + finished.earlierSamples;
     finished.read = true;
   } catch (const platform::Error& e) {
     finished.why = QStringLiteral("cannot read %1: %2").arg(mainDatabasePath, e.description());

@@ -1,5 +1,7 @@
 #include "logs/batchselection.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "logs/batchadjustmentids.h"
 #include "logs/batchdawrapper.h"
 #include "logs/batchsampleids.h"
@@ -24,11 +26,11 @@ BatchSelection BatchSelection::forType(int16_t nSampleType, double dtStart, doub
     selection.enDataMember = strongbox::BATCH_NONADJ_RESULTS;
     // A sample whose last result was analysed in the range has a result analysed in it: the samples
     // are found through the results of the range first, not by grouping every finished sample.
-    selection.sWhere = QStringLiteral(
-        "(((Samples.Sam_Status) = 20) And ((Results.Res_Type) = ?)) AND Samples.Sam_ID IN (SELECT Res_SamplesID "
+    selection.sWhere = globals::withFinishedStatus(QStringLiteral(
+        "(((Samples.Sam_Status) = {{Finished}}) And ((Results.Res_Type) = ?)) AND Samples.Sam_ID IN (SELECT Res_SamplesID "
         "FROM Results WHERE Res_TimeAnalyzed >= ? AND Res_TimeAnalyzed < ?) GROUP BY Samples.Sam_ID"
         " HAVING ((Max(Results.Res_TimeAnalyzed) >= ?) AND (Max(Results.Res_TimeAnalyzed) < ?))"
-        " ORDER BY Samples.Sam_ID");
+        " ORDER BY Samples.Sam_ID"));
     selection.values = {static_cast<int>(nSampleType), dtStart, endBefore, dtStart, endBefore};
   }
   return selection;

@@ -1,5 +1,7 @@
 #include "results/ratiotests.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "results/reckonererror.h"
 
 #include "platform/core/clock.h"
@@ -21,7 +23,7 @@ constexpr int16_t kMayBeShown = 20;
 constexpr int16_t kDifferentDilutions = 10;
 constexpr int16_t kDilutedByHand = 15;
 // Finished results with a dose; 39 and above are not candidates.
-constexpr int32_t kFirstCandidateStatus = 20;
+constexpr int32_t kFirstCandidateStatus = globals::kFirstFinishedStatus;
 constexpr int32_t kLastCandidateStatus = 38;
 const QString kPairSource = QStringLiteral("Reckoner::Main.ProcessRatioTests");
 }  // namespace

@@ -1,5 +1,7 @@
 #include "results/resultintake.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "results/reckonererror.h"
 #include "results/testresultsfields.h"
 
@@ -19,8 +21,8 @@ constexpr int32_t kLastUnattenuatedPreCount = 1023;
 constexpr globals::typeDoseResult kZeroDose{0.0, 0};
 // Pending rows of a sample and lot: unfinished and not held, lowest replicate first, then the one made
 // first, by its key (a creation time follows the clock, which may have been wrong).
-const QString kPendingOrder =
-    QStringLiteral(" AND Res_Status < 20 AND Res_Status <> 3 ORDER BY Res_ReplicateNum ASC, Res_ID ASC");
+const QString kPendingOrder = globals::withFinishedStatus(
+    QStringLiteral(" AND Res_Status < {{Finished}} AND Res_Status <> 3 ORDER BY Res_ReplicateNum ASC, Res_ID ASC"));
 }  // namespace
 
 void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {

@@ -1,5 +1,6 @@
 #include "schema/dueconditions.h"
 
+#include "globals/varenluxglobals.h"
 #include "platform/core/error.h"
 
 #include <QRegularExpression>
@@ -13,7 +14,7 @@ QString qualifier(const QString& row) { return row.isEmpty() ? QString() : row +
 }  // namespace
 
 QString DueConditions::resultToJudge(const QString& row) {
-  return QStringLiteral("%1Res_Status >= 20 AND %1Res_LISSendCount = 0 AND %1Res_LISSendTag = 0 AND %1Res_ClearedFromLIS = 0")
+  return globals::withFinishedStatus(QStringLiteral("%1Res_Status >= {{Finished}} AND %1Res_LISSendCount = 0 AND %1Res_LISSendTag = 0 AND %1Res_ClearedFromLIS = 0"))
       .arg(qualifier(row));
 }
 
@@ -26,7 +27,8 @@ QString DueConditions::resultOwedJudgement(const QString& row) {
 }
 
 QString DueConditions::sampleOwedPrint(const QString& row) {
-  return QStringLiteral("%1Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = %1Sam_ID)")
+  return globals::withFinishedStatus(
+             QStringLiteral("%1Sam_Status = {{Finished}} AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = %1Sam_ID)"))
       .arg(qualifier(row));
 }
 
@@ -44,6 +46,8 @@ QString DueConditions::expand(const QString& sql) {
       condition = resultOwedJudgement(found.captured(2));
     else if (name == QLatin1String("SampleOwedPrint"))
       condition = sampleOwedPrint(found.captured(2));
+    else if (name == QLatin1String("Finished"))
+      condition = found.captured(0);  // the status itself, given once the conditions are in
     else
       throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QStringLiteral("DueConditions"),
                             QStringLiteral("unknown condition %1 in the schema text").arg(found.captured(0)));
@@ -52,7 +56,7 @@ QString DueConditions::expand(const QString& sql) {
     done = found.capturedEnd();
   }
   expanded += QStringView(sql).mid(done);
-  return expanded;
+  return globals::withFinishedStatus(expanded);
 }
 
 }  // namespace schema

@@ -11,7 +11,7 @@ namespace schema {
 
 class DueConditions {
  public:
-  // A finished result (status 20 on) never sent, tagged or cleared: automatic sending has still to
+  // A finished result (from the first finished status on) never sent, tagged or cleared: automatic sending has still to
   // judge it.
   static QString resultToJudge(const QString& row = QString());
   // The lab's LIS is switched on: the configuration row (the first, as every program reads it) names an
@@ -21,11 +21,12 @@ class DueConditions {
   // A result to judge (resultToJudge) that finishes while the LIS is switched on: the engine puts it on
   // the record of results automatic sending owes a judgement.
   static QString resultOwedJudgement(const QString& row = QString());
-  // A finished sample (status 20) whose automatic print step has not run: it is owed its print.
+  // A finished sample (at the first finished status) whose automatic print step has not run: it is owed its print.
   static QString sampleOwedPrint(const QString& row = QString());
   // The text with each placeholder "{{ResultToJudge ROW}}", "{{ResultOwedJudgement ROW}}" or
   // "{{SampleOwedPrint ROW}}" (ROW optional)
-  // replaced by its condition; an unknown placeholder is refused (error 5).
+  // replaced by its condition and each "{{Finished}}" by the first finished status; an unknown
+  // placeholder is refused (error 5).
   static QString expand(const QString& sql);
 };
 

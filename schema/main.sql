@@ -259,7 +259,7 @@ BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
 END;
 CREATE TRIGGER ResultAutoSendsDue_Finished AFTER UPDATE OF Res_Status ON Results
-WHEN OLD.Res_Status < 20 AND {{ResultOwedJudgement NEW}}
+WHEN OLD.Res_Status < {{Finished}} AND {{ResultOwedJudgement NEW}}
   AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID)
 BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
@@ -760,7 +760,7 @@ CREATE TABLE SampleStepsDue (
 );
 CREATE INDEX SampleStepsDue_Sample ON SampleStepsDue (SSD_SamplesID);
 CREATE TRIGGER SampleStepsDue_Finished AFTER UPDATE OF Sam_Status ON Samples
-WHEN NEW.Sam_Status = 20 AND OLD.Sam_Status IS NOT 20 AND NEW.Sam_Type = 1
+WHEN NEW.Sam_Status = {{Finished}} AND OLD.Sam_Status IS NOT {{Finished}} AND NEW.Sam_Type = 1
   AND EXISTS (SELECT 1 FROM Results JOIN Kits ON Kits_ID = Res_KitsID WHERE Res_SamplesID = NEW.Sam_ID
               AND (Kits_TestsID = 46 OR Kits_TestsID IN (SELECT RDC_Test1 FROM RatioDefConfiguration
                                                          UNION SELECT RDC_Test2 FROM RatioDefConfiguration)))
@@ -835,7 +835,7 @@ SELECT PatientSamples.PS_SamplesID,
  INNER JOIN Results ON Results.Res_SamplesID = Samples.Sam_ID
  INNER JOIN Kits ON Kits.Kits_ID = Results.Res_KitsID
  INNER JOIN Tests ON Tests.Tests_ID = Kits.Kits_TestsID
- WHERE Results.Res_Status >= 20;
+ WHERE Results.Res_Status >= {{Finished}};
 
 -- query: qryAllFirstSlopes
 -- One row per kit: the slope of the kit's first accepted adjustment. The kit's very first row is the
@@ -874,7 +874,7 @@ SELECT Samples.Sam_ID, Samples.Sam_Type, Samples.Sam_CupNum, Samples.Sam_Accessi
 -- query: qryResultsInProgress
 SELECT Results.Res_ID, Results.Res_SamplesID, Results.Res_Status
   FROM Results
- WHERE Results.Res_Status < 20
+ WHERE Results.Res_Status < {{Finished}}
 
 -- query: qryPendingLIS
 -- Orders received from the LIS that no result has been matched to yet.
@@ -893,7 +893,7 @@ SELECT Samples.*
 DELETE FROM Samples WHERE Sam_Status = 0
 
 -- query: qryDeleteNotCompleteResults
-DELETE FROM Results WHERE Res_Status < 20
+DELETE FROM Results WHERE Res_Status < {{Finished}}
 
 -- query: qryDeletePendingLIS
 DELETE FROM LISTests WHERE COALESCE(LISTst_ResultsID, 0) = 0
@@ -972,7 +972,7 @@ SELECT Samples.Sam_ID, Samples.Sam_AccessionNum, Samples.Sam_CupNum, Samples.Sam
   LEFT JOIN ControlLevelResults ON ControlLevelResults.CLR_ResultsID = Results.Res_ID
   LEFT JOIN Levels ON Levels.Lev_ID = ControlLevelResults.CLR_LevelsID
  WHERE Samples.Sam_ID = :RecordID
-   AND Results.Res_Status >= 20
+   AND Results.Res_Status >= {{Finished}}
  ORDER BY Tests.Tests_Name, Results.Res_ReplicateNum, Results.Res_ID
 
 -- query: qryVerifRpt
@@ -990,7 +990,7 @@ SELECT Samples.Sam_ID, Samples.Sam_AccessionNum, Samples.Sam_CupNum, Samples.Sam
  INNER JOIN Kits ON Kits.Kits_ID = Results.Res_KitsID
  INNER JOIN Tests ON Tests.Tests_ID = Kits.Kits_TestsID
  WHERE Samples.Sam_ID = :RecordID
-   AND Results.Res_Status >= 20
+   AND Results.Res_Status >= {{Finished}}
  ORDER BY Tests.Tests_Name, Results.Res_ReplicateNum, Results.Res_ID
 
 -- query: qryVerdictors

@@ -1,5 +1,7 @@
 #include "schema/schemaupgrade.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "platform/core/errortrail.h"
 #include "platform/db/connection.h"
 #include "platform/db/sqlquote.h"
@@ -172,9 +174,9 @@ QStringList addSampleAutoPrints(Connection& database, Connection& reference, int
   if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleAutoPrints"))) {
     changed << QStringLiteral("SampleAutoPrints");
     if (database.tableInfo(QStringLiteral("Samples")))
-      // 20: a finished sample.
-      database.executeScript(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT Sam_ID FROM Samples "
-                                            "WHERE Sam_Status = 20 ORDER BY Sam_ID"));
+      database.executeScript(globals::withFinishedStatus(QStringLiteral(
+          "INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT Sam_ID FROM Samples WHERE Sam_Status = {{Finished}} "
+          "ORDER BY Sam_ID")));
   }
   if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("SampleAutoPrints_Sample")))
     changed << QStringLiteral("SampleAutoPrints_Sample");

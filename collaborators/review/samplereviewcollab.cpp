@@ -1,5 +1,7 @@
 #include "collaborators/review/samplereviewcollab.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "database/factory.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/sqlquote.h"
@@ -7,7 +9,8 @@
 namespace collaborators {
 
 namespace {
-const QString kFinishedOrInProcess = QStringLiteral("((Sam_Status >= 20) OR (Sam_Status = 1))");
+const QString kFinishedOrInProcess =
+    globals::withFinishedStatus(QStringLiteral("((Sam_Status >= {{Finished}}) OR (Sam_Status = 1))"));
 const QString kNewestFirst = QStringLiteral(" ORDER BY Sam_TimeCreated DESC");
 }  // namespace
 
@@ -33,7 +36,7 @@ bool SampleReviewCollab::FetchBySampleBarcodeReadDateTime(double dtStartDateTime
 QString SampleReviewCollab::sampleCondition(double dtStartDateTime, double dtEndDateTime, const QVariant& bCompleteOnly) {
   const bool completeOnly =
       !platform::VariantConvert::isNullOrEmpty(bCompleteOnly) && platform::VariantConvert::toBoolean(bCompleteOnly);
-  return (completeOnly ? QStringLiteral("Sam_Status >= 20") : kFinishedOrInProcess) +
+  return (completeOnly ? globals::withFinishedStatus(QStringLiteral("Sam_Status >= {{Finished}}")) : kFinishedOrInProcess) +
          timeCondition(dtStartDateTime, dtEndDateTime);
 }
 

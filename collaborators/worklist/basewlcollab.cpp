@@ -1,5 +1,7 @@
 #include "collaborators/worklist/basewlcollab.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "collaborators/worklist/boundcollab.h"
 #include "collaborators/worklist/collaboratorfactory.h"
 #include "collaborators/worklist/configcollab.h"
@@ -88,7 +90,7 @@ PropNameArray BaseWLCollab::propNameArrayFor(enumDataMembers member) {
 }
 
 QString BaseWLCollab::startingFilterFor(enumDataMembers member) {
-  return isSampleMember(member) ? QStringLiteral("(Sam_Status < 20)") : QString();
+  return isSampleMember(member) ? globals::withFinishedStatus(QStringLiteral("(Sam_Status < {{Finished}})")) : QString();
 }
 
 TestKitTable BaseWLCollab::TestKitInfo(int32_t lSampleID) {

@@ -76,7 +76,7 @@ strongbox::LookupDictionary PatWLCollab::LabelConfigInfo() {
 bool PatWLCollab::FetchBySearch(int16_t nSampleCupNumber, const QString& sAccessionNumber,
                                 const QString& sPatientLastName, const QString& sPatientFirstName) {
   return trail().plain("FetchBySearch", [&] {
-    const QString filter = searchFilter(QStringLiteral("(Sam_Status < 20)"), nSampleCupNumber) +
+    const QString filter = searchFilter(BaseWLCollab::startingFilterFor(strongbox::PS_AND_SAMPLES), nSampleCupNumber) +
                            CollaboratorGlobals::textCriterion(QStringLiteral("Sam_AccessionNum"), sAccessionNumber) +
                            CollaboratorGlobals::textCriterion(QStringLiteral("PS_LName"), sPatientLastName) +
                            CollaboratorGlobals::textCriterion(QStringLiteral("PS_FName"), sPatientFirstName);

@@ -2,6 +2,7 @@
 #include "database/factory.h"
 #include "database/iwlsupportarchive.h"
 #include "database/wlsupportarchive.h"
+#include "globals/varenluxglobals.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
@@ -148,7 +149,7 @@ TEST_F(WorklistLookUps, TheTestsWithAFinishedResultAreAskedTestByTestAndAreThose
   EXPECT_EQ(itemTexts(tests), names);
 
   // Every test is looked at once; its kits and their results are reached by index, never all results.
-  const QStringList steps = schema::testing::queryPlanSteps(db.main(), WLSupportArchive::kTestCodesResultedQuery);
+  const QStringList steps = schema::testing::queryPlanSteps(db.main(), globals::withFinishedStatus(QString::fromLatin1(WLSupportArchive::kTestCodesResultedQuery)));
   EXPECT_EQ(schema::testing::fullScans(steps), QStringList{"SCAN Tests"}) << steps.join("; ").toStdString();
   EXPECT_TRUE(steps.contains("SEARCH Results USING INDEX Results_Kit (Res_KitsID=?)")) << steps.join("; ").toStdString();
 }

@@ -75,13 +75,12 @@ QString samplesOfOrder(int16_t kind) {
 }  // namespace
 
 StoredOrders::Copy StoredOrders::copyOf(const OrderKey& order, qint64 lastRowBeforeMessage) const {
-  static_assert(globals::STATUS_FINISHED == 20, "an order is open until its result has ended");
   // The newest such row tells: one of this message, else whether any is still open.
   const QVariant found = m_db->scalar(
-      QStringLiteral("SELECT MAX(CASE WHEN o.LISTst_ID > ?8 THEN 3 WHEN o.LISTst_ResultsID = 0 OR r.Res_Status < 20 "
+      globals::withFinishedStatus(QStringLiteral("SELECT MAX(CASE WHEN o.LISTst_ID > ?8 THEN 3 WHEN o.LISTst_ResultsID = 0 OR r.Res_Status < {{Finished}} "
                      "THEN 2 ELSE 1 END) FROM LISTests AS o LEFT JOIN Results AS r ON r.Res_ID = o.LISTst_ResultsID "
                      "WHERE %1 AND (COALESCE(o.LISTst_OrderDate, '') = ?7 OR (o.LISTst_ID <= ?8 AND "
-                     "(o.LISTst_ResultsID = 0 OR r.Res_Status < 20)))")
+                     "(o.LISTst_ResultsID = 0 OR r.Res_Status < {{Finished}})))"))
           .arg(sameOrder()),
       bound(order, {order.requested, lastRowBeforeMessage}));
   if (found.isNull()) return Copy::None;
@@ -131,7 +130,7 @@ QString StoredOrders::takePriority(const OrderKey& order, const QString& priorit
 }
 
 StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
-  static_assert(globals::STATUS_FINISHED == 20 && globals::STATUS_PENDING == 0, "a sample waits at 0, ends at 20");
+  static_assert(globals::STATUS_PENDING == 0, "a sample waits at 0");
   Cancelled done;
   const SampleLink link = linkOf(order.sampleKind);
   m_db->runAtomically([&] {
@@ -144,9 +143,9 @@ StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
     {
       platform::db::Statement measuring(
           m_db->handle(),
-          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, %2 "
-                         "FROM %1 AND s.Sam_Status < 20 AND (s.Sam_CupNum <> 0 OR s.Sam_Status <> 0 OR EXISTS (SELECT 1 "
-                         "FROM Results WHERE Res_SamplesID = s.Sam_ID)) ORDER BY s.Sam_ID LIMIT 1")
+          globals::withFinishedStatus(QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, %2 "
+                         "FROM %1 AND s.Sam_Status < {{Finished}} AND (s.Sam_CupNum <> 0 OR s.Sam_Status <> 0 OR EXISTS (SELECT 1 "
+                         "FROM Results WHERE Res_SamplesID = s.Sam_ID)) ORDER BY s.Sam_ID LIMIT 1"))
               .arg(samplesOfOrder(order.sampleKind), resultCounts()));
       measuring.bindAll(bound(order));
       if (measuring.step()) {
@@ -201,7 +200,7 @@ StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
 
 std::optional<int> StoredOrders::openSampleStatus(const OrderKey& order) const {
   const QVariant status = m_db->scalar(
-      QStringLiteral("SELECT MIN(s.Sam_Status) FROM %1 AND s.Sam_Status < 20").arg(samplesOfOrder(order.sampleKind)),
+      globals::withFinishedStatus(QStringLiteral("SELECT MIN(s.Sam_Status) FROM %1 AND s.Sam_Status < {{Finished}}")).arg(samplesOfOrder(order.sampleKind)),
       bound(order));
   if (status.isNull()) return std::nullopt;
   return status.toInt();

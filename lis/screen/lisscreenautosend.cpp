@@ -173,7 +173,6 @@ std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge(int maxRes
   const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
   // Through the record by its key, in the order the results entered it; the condition stays, so that
   // only a finished result never sent, tagged or cleared is judged, whatever wrote the record.
-  static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
   static const QString text = QStringLiteral(
                                   "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
                                   "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "

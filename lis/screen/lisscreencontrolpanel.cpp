@@ -1,5 +1,7 @@
 #include "lis/screen/lisscreencontrolpanel.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "database/istrongbox.h"
 #include "lis/manager/factory.h"
 #include "lis/manager/spacedtrail.h"
@@ -18,7 +20,7 @@ namespace hostpanel {
 
 namespace {
 const QString kClass = QStringLiteral("LISScreenControlPanel");
-constexpr int kFinishedFrom = 20;
+constexpr int kFinishedFrom = globals::kFirstFinishedStatus;
 constexpr int kFinishedTo = 39;
 
 int16_t counted(int count) {

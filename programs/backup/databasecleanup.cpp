@@ -1,5 +1,7 @@
 #include "programs/backup/databasecleanup.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "programs/backup/batcheddeletion.h"
 
 #include "platform/core/clock.h"
@@ -36,7 +38,7 @@ struct Orphans {
 const Orphans kOrphans[] = {
     {"Kits", "Kits_ID", "Kits_Active = 0 AND NOT EXISTS (SELECT 1 FROM Results WHERE Results.Res_KitsID = Kits.Kits_ID)"},
     {"Samples", "Sam_ID",
-     "+Sam_Status >= 20 AND NOT EXISTS (SELECT 1 FROM Results WHERE Results.Res_SamplesID = Samples.Sam_ID)"},
+     "+Sam_Status >= {{Finished}} AND NOT EXISTS (SELECT 1 FROM Results WHERE Results.Res_SamplesID = Samples.Sam_ID)"},
     {"VerifierSamples", "VS_ID",
      "NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = VerifierSamples.VS_SamplesID)"},
     {"AdjustorSamples", "AS_ID",
@@ -254,7 +256,7 @@ int DatabaseCleanup::deleteOrphans(const char* table, const char* key, const cha
   return kTrail.plain("DeleteRecords", [&] {
     const QString name = QString::fromLatin1(table);
     const QString keyName = QString::fromLatin1(key);
-    const QString chosen = QString::fromLatin1(condition);
+    const QString chosen = globals::withFinishedStatus(QString::fromLatin1(condition));
     // The rows there are now, walked by the key; those to go counted first (no lock held), for the
     // progress of a long purge, each tenth of them said as a dated purge's are.
     const QVariant highest = m_main.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyName, name));

@@ -1,5 +1,7 @@
 #include "tools/maindb/mainjobcounts.h"
 
+#include "globals/varenluxglobals.h"
+
 #include "platform/db/connection.h"
 
 #include <QScopeGuard>
@@ -10,7 +12,7 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
   static const std::vector<Count> all{
       {"LAST_RESULT", QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")},
       {"RESULTS", QStringLiteral("SELECT COUNT(*) FROM Results")},
-      {"FINISHED", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")},
+      {"FINISHED", globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= {{Finished}}"))},
       {"SAMPLES", QStringLiteral("SELECT COUNT(*) FROM Samples")},
       // The demonstration runs whose samples the data holds (ADJ-CORT-n, QC-TSH-L1-n, QC-TSH-L2-n, PAT-n-k):
       // a restored or cleaned-up folder holds fewer than its highest run number. The column compares
@@ -28,9 +30,14 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
        QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")},
       // This run's results: a range of the key, never every result stored.
       // Measured apart from closed as interrupted (never measured: the analyser began a new run).
-      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20 AND Res_Status <> 57"),
+      {"FINISHED_AFTER",
+       globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= {{Finished}} "
+                                                  "AND Res_Status <> %1"))
+           .arg(globals::STATUS_INTERRUPTED),
        true},
-      {"INTERRUPTED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status = 57"), true},
+      {"INTERRUPTED_AFTER",
+       QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status = %1").arg(globals::STATUS_INTERRUPTED),
+       true},
       // Samples on the worklist waiting for their cups (among them those a new run put back).
       {"PENDING", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")},
       {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
