@@ -12,6 +12,7 @@
 #include "schema/testing/testdatafolder.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "tests/backupruns.h"
 #include "tests/documentation.h"
 #include "tools/maindb/mainjobcounts.h"
 #include "platform/core/testing/defaultsignals.h"
@@ -43,6 +44,10 @@
 #include <vector>
 
 namespace {
+
+using roadtest::moveEntries;
+using roadtest::runMoments;
+using roadtest::waitPastSecond;
 
 constexpr int kPatienceMs = 120000;
 constexpr int kFolderInUse = 8;
@@ -1905,22 +1910,6 @@ TEST(RestoreBackupScript, ARestoreKilledPartWayIsFinishedOrUndoneFromItsMarker) 
   }
 }
 
-namespace {
-
-// Waits until the clock's second is past the moment (14 digits, as the copies' names give it).
-void waitPastSecond(const QString& moment) {
-  while (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) <= moment) QThread::msleep(20);
-}
-
-// The moments of the backup runs in the folder, oldest first, as the main database's copies name them.
-QStringList runMoments(const QString& backups) {
-  QStringList moments;
-  for (const QString& name : QDir(backups).entryList({QStringLiteral("VARENLUX1000??????????????.bak")}, QDir::Files, QDir::Name))
-    moments << name.mid(12, 14);
-  return moments;
-}
-
-}  // namespace
 
 // A data folder copied with cp -a, the backups outside both (on another drive, as the README advises):
 // the copy's runs are its own. Five runs on the copy leave the original's run; the original's restore
@@ -2448,16 +2437,6 @@ TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRuns
   }
 }
 
-namespace {
-
-// Moves every entry of the folder `from` into the folder `to`; false when one cannot be moved.
-bool moveEntries(const QString& from, const QString& to) {
-  for (const QString& name : QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    if (!QDir().rename(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
-  return true;
-}
-
-}  // namespace
 
 // A workstation set up from a disk image of this one: its data folder is this one as the image holds it
 // (the same path, the same device and inode, the same id file), on a machine of the same machine id and

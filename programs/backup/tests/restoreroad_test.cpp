@@ -4,6 +4,7 @@
 // put back from an archive older than its last runs, a workstation set up from a disk image taken before
 // this release's first run there).
 #include "programs/backup/tests/backupfixture.h"
+#include "tests/backupruns.h"
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
@@ -24,6 +25,10 @@
 #include <utility>
 
 namespace {
+
+using roadtest::moveEntries;
+using roadtest::runMoments;
+using roadtest::waitPastSecond;
 
 struct Finished {
   int exitCode = -1;
@@ -53,19 +58,6 @@ bool writeText(const QString& path, const QByteArray& text) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() && file.flush();
 }
 
-// Waits until the clock's second is past the moment (14 digits, as the copies' names give it).
-void waitPastSecond(const QString& moment) {
-  while (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) <= moment) QThread::msleep(20);
-}
-
-// The moments of the backup runs in the folder, oldest first, as the main database's copies name them.
-QStringList runMoments(const QString& backups) {
-  QStringList moments;
-  for (const QString& name : QDir(backups).entryList({QStringLiteral("VARENLUX1000??????????????.bak")}, QDir::Files, QDir::Name))
-    moments << name.mid(12, 14);
-  return moments;
-}
-
 QString folderIdOf(const QString& folder) {
   return QRegularExpression(QStringLiteral("^id=(.*)$"), QRegularExpression::MultilineOption)
       .match(fileText(folder + QStringLiteral("/VARENLUX1000.folder")))
@@ -84,13 +76,6 @@ bool nameLab(const QString& folder, const QString& name) {
 }
 
 QStringList asideFolders(const QString& folder) { return QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs); }
-
-// Moves every entry of the folder `from` into the folder `to`; false when one cannot be moved.
-bool moveEntries(const QString& from, const QString& to) {
-  for (const QString& name : QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    if (!QDir().rename(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
-  return true;
-}
 
 class FolderPutBack : public ::testing::Test, public safekeep::testing::BackupFixture {
  protected:
