@@ -6,6 +6,10 @@
 
 namespace maindb {
 
+QString MainJobCounts::thisRunsFinished() {
+  return QStringLiteral("Res_ID > ? AND Res_Status >= 20 AND Res_Status <> 57");
+}
+
 const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
   static const std::vector<Count> all{
       {"LAST_RESULT", QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")},
@@ -28,8 +32,7 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
        QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")},
       // This run's results: a range of the key, never every result stored.
       // Measured apart from closed as interrupted (never measured: the analyser began a new run).
-      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20 AND Res_Status <> 57"),
-       true},
+      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE ") + thisRunsFinished(), true},
       {"INTERRUPTED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status = 57"), true},
       // Samples on the worklist waiting for their cups (among them those a new run put back).
       {"PENDING", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")},
