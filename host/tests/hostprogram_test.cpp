@@ -1158,6 +1158,19 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
   EXPECT_TRUE(summary.contains("\n  doses: each of the 13 doses this run stored is the one its kit's curve gives for its count, "
                                "2 finished results without a dose (adjustor readings, results not reportable)\n"))
       << summary.toStdString();
+  // Its cortisol and FT4 patients read the doses worked by hand from their kits' rows: cortisol at half the zero
+  // calibrator the run's adjustor measured (130100 of 260200): 250 (1 - 0.5) / (0.5 - 0.02) nmol/L; FT4 at 776000 on
+  // the catalogue's adjustment (slope 0.96, intercept -800), y = 776800 / 0.96:
+  // e^((-ln(-1775000 / (y - 1800000) - 1) + 2.609) / 1.05) pmol/L.
+  const auto doseOf = [&](const char* accession) {
+    return platform::db::Connection::open(main)
+        ->scalar(QStringLiteral("SELECT Res_CalcAnswer FROM Results INNER JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                "Sam_AccessionNum = ? AND Res_Status = 20"),
+                 {QString::fromLatin1(accession)})
+        .toDouble();
+  };
+  EXPECT_NEAR(doseOf("PAT-7-4"), 250.0 * 0.5 / 0.48, 1e-9);
+  EXPECT_NEAR(doseOf("PAT-7-5"), 14.992459695100273, 1e-9);
   // The run's end line counts its one adjustment as one; the data folder's setup, said by the
   // preparation and again by the run's start, is shown once.
   EXPECT_TRUE(seventh.output.contains(QStringLiteral(", 1 adjustment finished, "))) << seventh.output.toStdString();
