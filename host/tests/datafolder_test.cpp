@@ -117,7 +117,8 @@ TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
                 .toInt(),
             1);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM ControlLevelSamples WHERE CLS_ControlsID = 1").toInt(), 2);
-  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
+  // Three patients with TSH, TPSA and FPSA, a cortisol and an FT4 patient.
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 5);
 }
 
 // The run numbers come from the samples stored, whatever lies beside the databases; a run whose
@@ -268,7 +269,7 @@ TEST_F(DemoWorklistTest, ClosesWhatStoppedDemonstrationRunsLeftButNeverALabsOwnW
 
   const QStringList closed = host::DemoLeftovers::close(data.mainDatabasePath());
   ASSERT_EQ(closed.size(), 1);
-  EXPECT_TRUE(closed.first().contains("left 2 samples in process, 4 samples not yet loaded and 2 results never measured"))
+  EXPECT_TRUE(closed.first().contains("left 2 samples in process, 6 samples not yet loaded and 2 results never measured"))
       << closed.first().toStdString();
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20").toInt(), 0);
   EXPECT_EQ(main->scalar("SELECT Sam_AccessionNum || ' ' || Sam_Status FROM Samples").toString(), "PAT-1-1 20");
