@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, creates the three databases with the demo catalogue in
 # the data folder (./data or $VL_DATA_DIR) when they are missing, starts the analyser simulator on a
-# pseudo-terminal with a demonstration run (an adjustment, two controls, three patients) and runs the
+# pseudo-terminal with a demonstration run (an adjustment, two controls, five patients) and runs the
 # host against it for the run's shortened cycles, a progress line per cycle. The LIS simulator runs on
 # a pseudo-terminal of its own and the demonstration's configuration turns the LIS on, so the run's
 # finished results go to the LIS and are booked when it acknowledges them. Results stay in the data
@@ -29,6 +29,8 @@
 # asked of the build's vl-paths, never read from the file here, and the summary's counts of the build's
 # vl-maindb, which opens the main database as every program does: a database it cannot read (a full disk)
 # is said with the reason in the summary, and the job ends with exit code 1 unless the host's said more.
+# vl-maindb also checks every dose this run stored against its kit's curve for its count: a result whose
+# dose is not the one its curve gives is named, and the job ends with exit code 17.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -46,6 +48,7 @@ Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a rela
   another data folder's databases is refused, never re-pointed; a named one that is not there is refused
   unless it is the data folder's own).
 Exit codes: 0 done, 1 the main database could not be read for the run or its summary (the reason is said),
+  17 a dose this run stored is not the one its kit's curve gives for its count (each such result is named),
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
@@ -404,6 +407,16 @@ fi
 counted=1
 read_counts --after-result "$first_result" || counted=0
 count() { value_of "$1" "$counts"; }
+# Every dose this run stored, checked against its kit's curve for its count (KEY=value lines, a WRONG_DOSE
+# line for each result that does not hold, exit code 3 when there is one).
+doses_checked=1
+doses_code=0
+doses="$(VARENLUX1000_SETTINGS="$settings" ask_main_database "$dir" --check-doses --after-result "$first_result" \
+           2>"$work/doses-unread")" || doses_code=$?
+doses_unread="$(tr '\n' ' ' <"$work/doses-unread" 2>/dev/null || true)"
+doses_unread="${doses_unread% }"
+dose() { value_of "$1" "$doses"; }
+[ "$doses_code" -eq 0 ] || [ "$doses_code" -eq 3 ] || doses_checked=0
 # The places the settings name now (the host points those of a moved or copied folder at it).
 VARENLUX1000_SETTINGS="$settings" read_store_paths "$dir" >/dev/null
 print_folder="$(setting PRINT_TO_FOLDER)"
@@ -467,10 +480,12 @@ lis_ran=0
 # that left reports owed says so too. The job ends with one exit code, which the summary names: a stop's,
 # else the host's, else the first of these in the order the usage lists them.
 unread_failed=0
+wrong_doses=0
 none_printed=0
 none_sent=0
 owed=0
-[ "$counted" = 1 ] || unread_failed=1
+[ "$counted" = 1 ] && [ "$doses_checked" = 1 ] || unread_failed=1
+[ "$doses_checked" = 0 ] || [ "$doses_code" -ne 3 ] || wrong_doses=1
 [ "$counted" = 0 ] || owed=$(count REPORTS_OWED)
 if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$printed" -eq 0 ] && [ "$owed" -gt 0 ]; then none_printed=1; fi
 if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$lis_ran" = 1 ] && [ "$(count FINISHED_AFTER)" -gt 0 ] &&
@@ -479,6 +494,7 @@ if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$lis_ran" = 1 ] && [ "$(count F
 fi
 failed=0
 if [ "$unread_failed" = 1 ]; then failed=1
+elif [ "$wrong_doses" = 1 ]; then failed=17
 elif [ "$none_printed" = 1 ]; then failed=11
 elif [ "$none_sent" = 1 ]; then failed=12
 elif [ -z "$stopped" ] && [ "$owed" -gt 0 ]; then failed=13
@@ -511,9 +527,19 @@ if [ -z "$stopped" ] && [ "$status" -ne 0 ]; then
     say "FAILED: the host ended with exit code $status (the log above and the event log say why)$(ends_with "$status")"
   fi
 fi
-if [ "$unread_failed" = 1 ]; then
+if [ "$counted" = 0 ]; then
   say "FAILED: the main database could not be read for this summary, so what this run stored, printed and sent is" \
     "not counted: ${unread:-vl-maindb said nothing}$(ends_with 1)"
+elif [ "$doses_checked" = 0 ]; then
+  say "FAILED: the main database could not be read for this summary, so this run's stored doses are not checked" \
+    "against their kits' curves: ${doses_unread:-vl-maindb said nothing}$(ends_with 1)"
+fi
+if [ "$wrong_doses" = 1 ]; then
+  say "FAILED: $(dose WRONG) of the $(dose CHECKED) doses this run stored are not the ones their kits' curves give for" \
+    "their counts: wrong results, each named below$(ends_with 17)"
+  while IFS= read -r wrong; do
+    case "$wrong" in WRONG_DOSE=*) say "  wrong dose: ${wrong#WRONG_DOSE=}" ;; esac
+  done <<<"$doses"
 fi
 if [ "$none_printed" = 1 ]; then
   say "FAILED: no report of this run was printed: $owed automatic reports are owed (the log above and" \
@@ -537,6 +563,22 @@ if [ "$counted" = 1 ]; then
     "$(count DEMO_RUNS) demonstration run(s)"
 else
   say "  stored results: not read (see above)"
+fi
+if [ "$doses_checked" = 1 ]; then
+  dose_notes=""
+  [ "$(dose WITHOUT_DOSE)" -eq 0 ] || dose_notes=", $(dose WITHOUT_DOSE) finished results without a dose (adjustor readings, results not reportable)"
+  [ "$(dose NOT_OF_A_CURVE)" -eq 0 ] || dose_notes="$dose_notes, $(dose NOT_OF_A_CURVE) indices of no kit curve"
+  if [ "$(dose CHECKED)" -eq 0 ]; then
+    say "  doses: this run stored none$dose_notes"
+  elif [ "$wrong_doses" = 1 ]; then
+    say "  doses: $(dose WRONG) of the $(dose CHECKED) doses this run stored are not the ones their kits' curves give" \
+      "for their counts (named above)$dose_notes"
+  else
+    say "  doses: each of the $(dose CHECKED) doses this run stored is the one its kit's curve gives for its" \
+      "count$dose_notes"
+  fi
+else
+  say "  doses: not checked against the kits' curves (see above)"
 fi
 # The analyser taken up again while the host ran (switched off and on, its line away, or quiet at its
 # run's end), and what that did to the run's samples: measured and interrupted results apart, and the

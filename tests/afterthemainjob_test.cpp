@@ -256,7 +256,7 @@ TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
   ASSERT_TRUE(dir.isValid());
   const QString build = dir.filePath(QStringLiteral("build"));
   const QString data = dir.filePath(QStringLiteral("data"));
-  roadtest::makeSayingBuild(build, QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 0, 0); "
+  roadtest::makeSayingBuild(build, QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results (Res_ID, Res_Status, Res_LISSendCount, Res_LISSendTag) VALUES (1, 20, 0, 0); "
                                                   "INSERT INTO SampleAutoPrintsDue VALUES (1), (2), (3)' || exit 1\n") +
                                    roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
                                                        QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)"),
@@ -271,6 +271,58 @@ TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
                        "the host's next start on this data folder (scripts/run-main.sh again)\n")})
     EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
+}
+
+// Every dose the run stored is checked against its kit's curve (a TSH kit y = 2400000 + (1200 - 2400000) /
+// (1 + (dose / 18.5)^1.12), adjusted with slope 1 and intercept 0) for its count, through the build's vl-maindb:
+// doses that hold are said to hold; a dose the curve does not give (the 0.01 a kit read the other way round
+// stored for a count that reads 0.500) fails the job with exit code 17, before reports owed (13), and the
+// summary names that result.
+TEST(AfterTheMainJob, TheSummaryChecksEveryDoseOfTheRunAgainstItsKitsCurveAndNamesAWrongOne) {
+  const struct {
+    const char* name;
+    double secondDose;  // stored for the count 42511
+    bool reportsOwed;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {"every dose holds", 0.5000020187335131, false, 0,
+       {QStringLiteral("\n  doses: each of the 2 doses this run stored is the one its kit's curve gives for its count, "
+                       "1 finished results without a dose (adjustor readings, results not reportable)\n")}},
+      {"a wrong dose", 0.01, false, 17,
+       {QStringLiteral("\nFAILED: 1 of the 2 doses this run stored are not the ones their kits' curves give for their counts: "
+                       "wrong results, each named below; exit code 17\n  wrong dose: result 3 (TSH of sample PAT-1-2, "
+                       "formula 1, count 42511, total dilution 1): stored dose 0.01, but its kit's curve gives 0.500002019 for "
+                       "that count\n"),
+        QStringLiteral("\n  doses: 1 of the 2 doses this run stored are not the ones their kits' curves give for their counts "
+                       "(named above), 1 finished results without a dose")}},
+      {"a wrong dose and reports owed", 0.01, true, 17,
+       {QStringLiteral("; exit code 17\n  wrong dose: result 3 (TSH of sample PAT-1-2, formula 1, count 42511"),
+        QStringLiteral("\nNOT DONE: 1 automatic reports are still owed (the log above and the event log say why): they print "
+                       "at the host's next start on this data folder (scripts/run-main.sh again)\n")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Ran job = runMainJobSaying(
+        dir,
+        QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" \"INSERT INTO Tests VALUES (1, 'TSH', 1); "
+                       "INSERT INTO Kits VALUES (1, 1, 1200, 2400000, 18.5, 1.12); INSERT INTO AdjustmentHistories VALUES (1, 1, 0, 0); "
+                       "INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (1, 'ADJ-1'), (2, 'PAT-1-1'), (3, 'PAT-1-2'); "
+                       "INSERT INTO Results (Res_ID, Res_Status, Res_LISSendCount, Res_LISSendTag, Res_SamplesID, Res_KitsID, "
+                       "Res_CalcAnswer, Res_CorrectedCPS, Res_TotalDilution, Res_AdjustmentHistoriesID) VALUES "
+                       "(1, 20, 1, 0, 1, 1, -999, 605467, 1, 1), (2, 20, 1, 0, 2, 1, 2.162834286177833, 200000, 1, 1), "
+                       "(3, 20, 1, 0, 3, 1, %1, 42511, 1, 1)%2\" || exit 1\n")
+                .arg(QString::number(c.secondDose, 'g', 17),
+                     c.reportsOwed ? QStringLiteral("; INSERT INTO SampleAutoPrintsDue VALUES (3)") : QString()) +
+            roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
+                                QStringLiteral("host ended: 2 reports printed; events logged")}));
+    EXPECT_EQ(job.exitCode, c.exitCode) << job.output.toStdString();
+    for (const QString& line : c.lines)
+      EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+    EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), c.exitCode == 0 ? 0 : 1) << job.output.toStdString();
+  }
 }
 
 // A session whose open files are limited below what a run needs (ulimit -n 40): the main job ends with the
@@ -333,7 +385,7 @@ TEST(AfterTheMainJob, TheSummaryOfAKilledHostCountsWhatTheRunLeft) {
       build,
       roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to PDF files in %1/reports (PATHS/PRINT_TO_FOLDER)").arg(data),
                           QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)")}) +
-          QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 1, 0), (2, 20, 1, 0), (3, 20, 0, 0); "
+          QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results (Res_ID, Res_Status, Res_LISSendCount, Res_LISSendTag) VALUES (1, 20, 1, 0), (2, 20, 1, 0), (3, 20, 0, 0); "
                          "INSERT INTO SampleAutoPrintsDue VALUES (1)' || exit 1\n"
                          ": >\"$data/reports/report-0.pdf\"; echo \"report printed late (an earlier run left its sample in process): "
                          "report 0; printed to PDF files in $data/reports\"\n"
@@ -377,11 +429,11 @@ TEST(AfterTheMainJob, TheSummaryCountsThisRunsAcknowledgementsBesideAPurgeNeverB
         build,
         roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
                             QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)")}) +
-            QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (6, 20, 1, 0), (7, 20, 1, 0); "
+            QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results (Res_ID, Res_Status, Res_LISSendCount, Res_LISSendTag) VALUES (6, 20, 1, 0), (7, 20, 1, 0); "
                            "DELETE FROM Results WHERE Res_ID <= 5' || exit 1\n") +
             (QString::fromLatin1(c.said).isEmpty() ? QString() : QStringLiteral("printf '%s\\n' \"%1\"\n").arg(QString::fromLatin1(c.said))) +
             roadtest::sayLines({QStringLiteral("host ended: 0 reports printed; events logged")}),
-        QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 1, 0), (2, 20, 1, 0), "
+        QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results (Res_ID, Res_Status, Res_LISSendCount, Res_LISSendTag) VALUES (1, 20, 1, 0), (2, 20, 1, 0), "
                        "(3, 20, 1, 0), (4, 20, 1, 0), (5, 20, 1, 0)' || exit 1\n"));
     const Ran job = runMainJobOnSayingBuild(build, data);
     EXPECT_TRUE(job.output.contains(QString::fromLatin1(c.counted)))
@@ -403,7 +455,7 @@ TEST(AfterTheMainJob, TheMainJobShowsTheSetupOfTheDataFolderOnce) {
        {"settings store: /x/VARENLUX1000.ini", "backups go to /x/backups"}},
       {"words of its own", {"settings store: /x/VARENLUX1000.ini", "report layouts: /x/layouts (22 copied)"},
        {"settings store: /x/VARENLUX1000.ini", "report layouts: /x/layouts (0 copied)",
-        "demo run 1 worklist: its 6 samples are on it already"}},
+        "demo run 1 worklist: its 8 samples are on it already"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

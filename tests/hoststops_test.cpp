@@ -749,15 +749,19 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
   SCOPED_TRACE(logs.toStdString());
-  EXPECT_EQ(finishedSamples(), 3);
+  // The run's patients, all finished.
+  QStringList patients;
+  for (const DemoRun::Sample& sample : run.samples())
+    if (sample.kind == DemoRun::Kind::Patient) patients << sample.accession;
+  ASSERT_EQ(patients.size(), 5);
+  EXPECT_EQ(finishedSamples(), patients.size());
 
   // Every finished patient sample on exactly one written page; noted, and owed nothing.
   const QMap<QString, int> printed = printedSamples(logs);
   const auto db = platform::db::Connection::open(mainDatabase());
-  QStringList patients;
-  for (int i = 1; i <= 3; ++i) patients << QStringLiteral("PAT-1-%1").arg(i);
   for (const QString& accession : patients) EXPECT_EQ(printed.value(accession), 1) << accession.toStdString();
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)),
+            patients.size());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_GT(reportLines(logs, QStringLiteral("the short patient page of sample PAT-1-")), 0);
   // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so.

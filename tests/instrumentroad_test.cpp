@@ -165,12 +165,13 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
                 .toInt(),
             10);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 3);
-  // Screen events: every result and sample once; the adjustor report, two controls and three patients print.
+  // Screen events: every result and sample once; each sample's report prints (the adjustor's, two controls' and
+  // five patients').
   EXPECT_EQ(counts.resultsCreated, run.testCount());
   EXPECT_EQ(counts.resultsFinished, run.testCount());
   EXPECT_EQ(counts.samplesFinished, run.samples().size());
   EXPECT_EQ(counts.adjustmentsFinished, 1);
-  EXPECT_EQ(counts.reportsPrinted, 6);
+  EXPECT_EQ(counts.reportsPrinted, run.samples().size());
   // Every status message is stored raw (a refused one as it came, before it was sent again).
   EXPECT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt(), run.statusMessages().size());
   // The faults did reach the proxy: a message that failed its check and a gap were asked again.

@@ -4,12 +4,13 @@
 // host (proxy and home screen layer, in this process) stores and calculates them. A patient that measures
 // like an adjustor reads that adjustor's dose; another count reads the dose worked by hand from the labels'
 // curve y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4). The demo catalogue's cortisol and FT4 kits on the
-// same road read their rows' curves.
+// same road read their rows' curves, also in the demonstration run's own cortisol and FT4 patients.
 #include "host/datafolder.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
 #include "kits/tests/kitlabels.h"
 #include "tools/simulator/analysersimulator.h"
+#include "tools/maindb/storeddosecheck.h"
 #include "tools/simulator/demorun.h"
 
 #include "platform/core/clock.h"
@@ -167,10 +168,10 @@ TEST_F(LabelKitRoad, ASampleMeasuringLikeAnAdjustorReadsThatAdjustorsDose) {
 // road: a cortisol count half the zero calibrator's reads inside 5.5 to 1750 nmol/L, an FT4 count of each
 // control level's mean reads that mean; every dose worked by hand from the curve of the kit's row.
 TEST_F(LabelKitRoad, TheDemoCortisolAndFT4KitsReadTheirCurves) {
-  analysersim::SimulatorOptions options = roadtest::quickAnalyser();
-  options.carousel.control[4] = 1;  // FT4 (reagent lot 22) beside the demonstration's reagents
-  options.carousel.reagentNumber[4] = 2;
-  options.carousel.reagentLot[4] = 22;
+  // The demonstration's carousel holds FT4 (reagent lot 22) beside the other reagents.
+  const analysersim::SimulatorOptions options = roadtest::quickAnalyser();
+  ASSERT_EQ(options.carousel.reagentNumber[4], 2);
+  ASSERT_EQ(options.carousel.reagentLot[4], 22);
   const struct {
     const char* what;
     DemoRun::Test tube;
@@ -191,6 +192,49 @@ TEST_F(LabelKitRoad, TheDemoCortisolAndFT4KitsReadTheirCurves) {
   }
   const double halfZero = doseOf(QStringLiteral("CURVE-PAT-1"));
   EXPECT_TRUE(halfZero > 5.5 && halfZero < 1750.0) << halfZero;
+}
+
+// The demonstration run itself: its cortisol patient (count 130100, half the zero calibrator its adjustor
+// measures in the same run, 260000 and 260400 read: 260200) and its FT4 patient (count 776000, on the catalogue's
+// accepted FT4 adjustment, slope 0.96 and intercept -800) read the doses worked by hand from their kits' rows:
+//   cortisol: r = 130100 / 260200 = 0.5, dose = 250 (1 - r) / (r - 0.02) = 260.41666... nmol/L
+//   FT4: y = (776000 + 800) / 0.96, dose = e^((-ln(-1775000 / (y - 1800000) - 1) + 2.609) / 1.05) = 14.99246 pmol/L
+// and the check of the run's stored doses finds every one of them on its kit's curve.
+TEST_F(LabelKitRoad, TheDemonstrationsCortisolAndFT4PatientsReadTheirKitsCurves) {
+  const DemoRun run(1);
+  const auto tubesOf = [&](const QString& accession) {
+    QList<int> counts;
+    for (const DemoRun::Sample& s : run.samples())
+      if (s.accession == accession)
+        for (const DemoRun::Test& t : s.tests) counts << t.count;
+    return counts;
+  };
+  // The counts the doses below were worked from.
+  ASSERT_EQ(tubesOf(QStringLiteral("ADJ-CORT-1")), (QList<int>{260000, 260400}));
+  ASSERT_EQ(tubesOf(QStringLiteral("PAT-1-4")), QList<int>{130100});
+  ASSERT_EQ(tubesOf(QStringLiteral("PAT-1-5")), QList<int>{776000});
+
+  const QStringList log = play(run);
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  const struct {
+    const char* accession;
+    int test;
+    double dose;  // by hand
+  } cases[] = {{"PAT-1-4", 5, 250.0 * 0.5 / 0.48}, {"PAT-1-5", 2, 14.992459695100273}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accession);
+    const QString accession = QString::fromLatin1(c.accession);
+    EXPECT_EQ(number(QStringLiteral("SELECT Kits_TestsID FROM Results INNER JOIN Samples ON Sam_ID = Res_SamplesID INNER JOIN "
+                                    "Kits ON Kits_ID = Res_KitsID WHERE Sam_AccessionNum = ? AND Res_Status = 20"),
+                     {accession}),
+              c.test);
+    EXPECT_NEAR(doseOf(accession), c.dose, c.dose * 1e-9);
+    EXPECT_EQ(number(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_AccessionNum = ?"), {accession}), 20);
+  }
+  const maindb::StoredDoseCheck::Outcome checked = maindb::StoredDoseCheck::run(database(), 0);
+  EXPECT_EQ(checked.finished, run.testCount());
+  EXPECT_EQ(checked.checked, run.testCount() - 2);  // the adjustor's two readings hold no dose
+  EXPECT_TRUE(checked.wrong.isEmpty()) << checked.wrong.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

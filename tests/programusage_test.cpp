@@ -53,8 +53,10 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},
       {VL_BATCHPRINT_PROGRAM, {"today"}, "'today'"},
       {VL_CREATEDB_PROGRAM, {"--main", scratch.filePath("x.db"), "--errors", scratch.filePath("x.db")}, "two databases"},
-      {VL_MAINDB_PROGRAM, {}, "give one of --lis and --summary"},
-      {VL_MAINDB_PROGRAM, {"--lis", "on", "--summary"}, "give one of --lis and --summary"},
+      {VL_MAINDB_PROGRAM, {}, "give one of --lis, --summary and --check-doses"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--summary"}, "give one of --lis, --summary and --check-doses"},
+      {VL_MAINDB_PROGRAM, {"--summary", "--check-doses"}, "give one of --lis, --summary and --check-doses"},
+      {VL_MAINDB_PROGRAM, {"--check-doses", "--check-doses"}, "--check-doses is given more than once"},
       {VL_MAINDB_PROGRAM, {"--lis", "maybe"}, "--lis takes on or off, not 'maybe'"},
       {VL_MAINDB_PROGRAM, {"--lis", "on"}, "--lis on needs --port N"},
       {VL_MAINDB_PROGRAM, {"--lis", "off", "--port", "1"}, "--port belongs to --lis on"},
@@ -65,7 +67,8 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "2", "--port", "3"}, "--port is given more than once"},
       {VL_MAINDB_PROGRAM, {"--summary", "--summary"}, "--summary is given more than once"},
       {VL_MAINDB_PROGRAM, {"--summary", "--after-result", "-1"}, "--after-result"},
-      {VL_MAINDB_PROGRAM, {"--lis", "off", "--after-result", "1"}, "--after-result belongs to --summary"},
+      {VL_MAINDB_PROGRAM, {"--lis", "off", "--after-result", "1"}, "--after-result belongs to --summary and --check-doses"},
+      {VL_MAINDB_PROGRAM, {"--check-doses", "--port", "1"}, "--port belongs to --lis on"},
   };
   for (const Case& c : cases) {
     const QString line = QStringLiteral("%1 %2").arg(QDir(c.program).dirName(), c.arguments.join(QLatin1Char(' ')));

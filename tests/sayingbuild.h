@@ -3,7 +3,7 @@
 // simulators only name a line and wait for "quit"; the settings store's places and the main database are
 // read through this build's real vl-paths and vl-maindb (VL_PATHS_PROGRAM, VL_MAINDB_PROGRAM), as the
 // scripts read them. The host, asked to prepare the data folder, gives the main database the few tables
-// the summary counts (where the folder has none yet), runs `prepareStep` (bash, none unless given) and
+// and columns the summary counts and checks the doses by (where the folder has none yet), runs `prepareStep` (bash, none unless given) and
 // names run 1; at the run it runs `runStep` (bash, the data folder in $data) and ends 0.
 #include <gtest/gtest.h>
 
@@ -38,11 +38,19 @@ done
 [ "$check" = 0 ] || exit 0
 if [ -z "$device" ]; then
   sqlite3 "$data/VARENLUX1000.db" "CREATE TABLE IF NOT EXISTS Results (Res_ID INTEGER PRIMARY KEY, Res_Status INTEGER,
-    Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT, Sam_Status INTEGER DEFAULT 0);
+    Res_LISSendCount INTEGER, Res_LISSendTag INTEGER, Res_SamplesID INTEGER DEFAULT 0, Res_KitsID INTEGER DEFAULT 0,
+    Res_CalcAnswer DOUBLE DEFAULT -999, Res_CorrectedCPS INTEGER DEFAULT 0, Res_TotalDilution DOUBLE DEFAULT 1,
+    Res_AdjustmentHistoriesID INTEGER DEFAULT 0);
+    CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT, Sam_Status INTEGER DEFAULT 0, Sam_ID INTEGER PRIMARY KEY);
+    CREATE TABLE IF NOT EXISTS Tests (Tests_ID INTEGER PRIMARY KEY, Tests_Name TEXT, Tests_Formula INTEGER);
+    CREATE TABLE IF NOT EXISTS Kits (Kits_ID INTEGER PRIMARY KEY, Kits_TestsID INTEGER, Kits_P1 DOUBLE, Kits_P2 DOUBLE,
+    Kits_P3 DOUBLE, Kits_P4 DOUBLE);
+    CREATE TABLE IF NOT EXISTS AdjustmentHistories (AdjHist_ID INTEGER PRIMARY KEY, AdjHist_Slope DOUBLE,
+    AdjHist_Intercept DOUBLE, AdjHist_AdjustorCPS DOUBLE);
     CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);
     CREATE TABLE IF NOT EXISTS ResultAutoSendsDue (x);" || exit 1
 )") + prepareStep + QStringLiteral(R"(
-  echo "demo run 1 worklist: 6 samples"
+  echo "demo run 1 worklist: 8 samples"
   exit 0
 fi
 )") + runStep;

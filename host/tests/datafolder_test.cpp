@@ -117,7 +117,8 @@ TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
                 .toInt(),
             1);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM ControlLevelSamples WHERE CLS_ControlsID = 1").toInt(), 2);
-  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
+  // Three patients with TSH, TPSA and FPSA, a cortisol and an FT4 patient.
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 5);
 }
 
 // The run numbers come from the samples stored, whatever lies beside the databases; a run whose
@@ -133,14 +134,14 @@ TEST_F(DemoWorklistTest, NumbersItsRunsFromTheDataAndNeverPutsARunInTwice) {
   EXPECT_EQ(host::DemoWorklist::nextRun(data.mainDatabasePath()), 4);
   // Run 3 was played: only its adjustor is left (the rest removed), finished.
   main->Execute("DELETE FROM Samples WHERE Sam_AccessionNum IN ('QC-TSH-L1-3', 'QC-TSH-L2-3', 'PAT-3-1', 'PAT-3-2', "
-                "'PAT-3-3')");
+                "'PAT-3-3', 'PAT-3-4', 'PAT-3-5')");
   main->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_AccessionNum = 'ADJ-CORT-3'");
   EXPECT_EQ(host::DemoWorklist::nextRun(data.mainDatabasePath()), 4);
   const int before = main->scalar("SELECT COUNT(*) FROM Samples").toInt();
   const platform::Error refused =
       platform::testing::expectedError([&] { host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(3)); });
   EXPECT_EQ(refused.number(), host::DemoWorklist::RunStoredAlready);
-  EXPECT_TRUE(refused.description().contains("demonstration run 3 is in the main database already (1 of its 6 samples, "
+  EXPECT_TRUE(refused.description().contains("demonstration run 3 is in the main database already (1 of its 8 samples, "
                                              "ADJ-CORT-3 (status 20) among them)"))
       << refused.description().toStdString();
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples").toInt(), before);
@@ -268,7 +269,7 @@ TEST_F(DemoWorklistTest, ClosesWhatStoppedDemonstrationRunsLeftButNeverALabsOwnW
 
   const QStringList closed = host::DemoLeftovers::close(data.mainDatabasePath());
   ASSERT_EQ(closed.size(), 1);
-  EXPECT_TRUE(closed.first().contains("left 2 samples in process, 4 samples not yet loaded and 2 results never measured"))
+  EXPECT_TRUE(closed.first().contains("left 2 samples in process, 6 samples not yet loaded and 2 results never measured"))
       << closed.first().toStdString();
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20").toInt(), 0);
   EXPECT_EQ(main->scalar("SELECT Sam_AccessionNum || ' ' || Sam_Status FROM Samples").toString(), "PAT-1-1 20");

@@ -52,6 +52,9 @@ using roadtest::waitPastSecond;
 constexpr int kPatienceMs = 120000;
 constexpr int kFolderInUse = 8;
 
+// The samples one demonstration run puts on the worklist.
+int demoSamples() { return static_cast<int>(analysersim::DemoRun(1).samples().size()); }
+
 // The environment of a host started by hand: no settings file named, no lock handed down.
 QProcessEnvironment plainEnvironment() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -344,24 +347,24 @@ TEST(HostProgram, ADemonstrationRunStoredAlreadyIsRefusedBeforeTheAnalyserLineOp
   const QString folder = dir.filePath("data");
   const Finished first = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
   EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
-  EXPECT_TRUE(first.output.contains("demo run 1 worklist: 6 samples added")) << first.output.toStdString();
+  EXPECT_TRUE(first.output.contains("demo run 1 worklist: 8 samples added")) << first.output.toStdString();
   // Run 1 was played: its samples are finished.
   const auto main = platform::db::Connection::open(folder + "/VARENLUX1000.db");
   main->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
   const Finished next = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
-  EXPECT_TRUE(next.output.contains("demo run 2 worklist: 6 samples added")) << next.output.toStdString();
+  EXPECT_TRUE(next.output.contains("demo run 2 worklist: 8 samples added")) << next.output.toStdString();
 
   analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
   const Finished again = run(QStringLiteral(VL_HOST_PROGRAM),
                              {"--data", folder, "--device", simulator.devicePath(), "--demo-run", "1", "--silence-seconds", "2"});
   EXPECT_EQ(again.exitCode, 10) << again.output.toStdString();
-  EXPECT_TRUE(again.errors.contains("demonstration run 1 is in the main database already (6 of its 6 samples, ADJ-CORT-1 "
+  EXPECT_TRUE(again.errors.contains("demonstration run 1 is in the main database already (8 of its 8 samples, ADJ-CORT-1 "
                                     "(status 20) among them): its worklist cannot be put in again; the next run its "
                                     "data gives is 3"))
       << again.errors.toStdString();
   EXPECT_FALSE(again.output.contains("Opened")) << again.output.toStdString();
   EXPECT_EQ(simulator.state().linkTestsSeen, 0);
-  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 12);
+  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 2 * demoSamples());
   EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''")).toInt(), 0);
 }
 
@@ -686,11 +689,11 @@ TEST(RunMainScript, ARunAfterItsLogsWereClearedGoesOnWithTheNextRunItsDataGives)
 
   const Finished second = runMainJob(QStringLiteral("data"), {}, dir.path());
   EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
-  EXPECT_TRUE(second.output.contains("demo run 2 worklist: 6 samples added")) << second.output.toStdString();
+  EXPECT_TRUE(second.output.contains("demo run 2 worklist: 8 samples added")) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains("demo run 2: analyser simulator on")) << second.output.toStdString();
   EXPECT_TRUE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
   const QString main = folder + "/VARENLUX1000.db";
-  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 2 * demoSamples());
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''"), 0);
   // Run 2's own samples, each finished under its accession number.
   const analysersim::DemoRun secondRun(2);
@@ -757,7 +760,7 @@ TEST(RunMainScript, ARestoredFolderNeverPlaysARunNumberTheLisHasSeen) {
   EXPECT_TRUE(third.output.contains("demo run number 3: the main database holds runs up to 1, the run logs none, the LIS "
                                     "log up to 2"))
       << third.output.toStdString();
-  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 6 samples added")) << third.output.toStdString();
+  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 8 samples added")) << third.output.toStdString();
   EXPECT_FALSE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
   // Every accession number the LIS log holds was sent in one run only.
   const QString lisLog = fileText(folder + "/LIS.log");
@@ -767,7 +770,8 @@ TEST(RunMainScript, ARestoredFolderNeverPlaysARunNumberTheLisHasSeen) {
   }
   // Run 2's samples are not played a second time.
   EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum IN ('ADJ-CORT-2', "
-                                                  "'QC-TSH-L1-2', 'QC-TSH-L2-2', 'PAT-2-1', 'PAT-2-2', 'PAT-2-3')"),
+                                                  "'QC-TSH-L1-2', 'QC-TSH-L2-2', 'PAT-2-1', 'PAT-2-2', 'PAT-2-3', "
+                                                  "'PAT-2-4', 'PAT-2-5')"),
             0);
 }
 
@@ -909,7 +913,7 @@ TEST(RunMainScript, AMovedOrCopiedFolderWritesInItselfOnly) {
   EXPECT_GT(pdfsIn(copy + "/reports"), movedReports);
   EXPECT_GT(fileText(copy + "/LIS.log").size(), movedLisLog.size());
   EXPECT_FALSE(summaryOf(copied.output).contains(moved + "/")) << copied.output.toStdString();
-  EXPECT_TRUE(copied.output.contains("demo run 3 worklist: 6 samples added")) << copied.output.toStdString();
+  EXPECT_TRUE(copied.output.contains("demo run 3 worklist: 8 samples added")) << copied.output.toStdString();
 }
 
 // A run whose every report failed (its print folder cannot be made), or that sent none of the results it
@@ -923,7 +927,7 @@ TEST(RunMainScript, ARunThatPrintedOrSentNothingItFinishedSaysSoFirstAndEndsNonZ
     const char* said;
   } cases[] = {
       {"every report failed", true, 11, "\nFAILED: no report of this run was printed: "},
-      {"nothing sent to the LIS", false, 12, "\nFAILED: none of the 13 results this run finished was sent to the LIS"},
+      {"nothing sent to the LIS", false, 12, "\nFAILED: none of the 15 results this run finished was sent to the LIS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -985,7 +989,7 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
   ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
   const Finished second = runMainJob(folder);
   ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
-  ASSERT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  ASSERT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 2 * demoSamples());
 
   {
     host::DataFolder running(folder);
@@ -998,7 +1002,7 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
                                             .arg(folder)
                                             .arg(::getpid())))
         << refused.errors.toStdString();
-    EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+    EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 2 * demoSamples());
   }
   // A copy that cannot be made (here its place is taken by a folder) puts back what was there: all or none.
   const QString inTheWay = folder + "/VARENLUX1000Errors.db.restoring";
@@ -1008,7 +1012,7 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
   EXPECT_TRUE(cut.errors.contains(QStringLiteral("%1/VARENLUX1000Errors.db could not be restored").arg(folder)))
       << cut.errors.toStdString();
   EXPECT_TRUE(cut.errors.contains(QStringLiteral("the databases are as they were, nothing was restored"))) << cut.errors.toStdString();
-  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 2 * demoSamples());
   EXPECT_TRUE(QFileInfo::exists(folder + "/VARENLUX1000Errors.db"));
   EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
   ASSERT_TRUE(QDir().rmdir(inTheWay));
@@ -1019,7 +1023,7 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
   for (const char* database : {"VARENLUX1000.db", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"})
     EXPECT_TRUE(restored.output.contains(QStringLiteral("%1/%2 restored from %1/backups/").arg(folder, QLatin1String(database))))
         << restored.output.toStdString();
-  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 6);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), demoSamples());
   EXPECT_EQ(platform::db::Connection::open(main)->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
   EXPECT_EQ(fileText(folder + "/VARENLUX1000.ini"), settingsBefore);
   const QStringList aside = QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs);
@@ -1029,9 +1033,9 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
   const Finished third = runMainJob(folder);
   EXPECT_EQ(third.exitCode, 0) << third.output.toStdString();
   // Run 2 is gone from the restored data, but its logs and the LIS log have seen it: it is never played again.
-  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 6 samples added")) << third.output.toStdString();
+  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 8 samples added")) << third.output.toStdString();
   EXPECT_TRUE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
-  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 2 * demoSamples());
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
   EXPECT_TRUE(summaryOf(third.output).contains(" samples, over 2 demonstration run(s)\n")) << third.output.toStdString();
 }
@@ -1155,6 +1159,23 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
                                    .arg(owed)))
       << summary.toStdString();
   EXPECT_TRUE(summary.contains(" samples, over 3 demonstration run(s)\n")) << summary.toStdString();
+  // The run's 13 doses (its 15 results less the cortisol adjustor's two readings), each checked on its kit's curve.
+  EXPECT_TRUE(summary.contains("\n  doses: each of the 13 doses this run stored is the one its kit's curve gives for its count, "
+                               "2 finished results without a dose (adjustor readings, results not reportable)\n"))
+      << summary.toStdString();
+  // Its cortisol and FT4 patients read the doses worked by hand from their kits' rows: cortisol at half the zero
+  // calibrator the run's adjustor measured (130100 of 260200): 250 (1 - 0.5) / (0.5 - 0.02) nmol/L; FT4 at 776000 on
+  // the catalogue's adjustment (slope 0.96, intercept -800), y = 776800 / 0.96:
+  // e^((-ln(-1775000 / (y - 1800000) - 1) + 2.609) / 1.05) pmol/L.
+  const auto doseOf = [&](const char* accession) {
+    return platform::db::Connection::open(main)
+        ->scalar(QStringLiteral("SELECT Res_CalcAnswer FROM Results INNER JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                "Sam_AccessionNum = ? AND Res_Status = 20"),
+                 {QString::fromLatin1(accession)})
+        .toDouble();
+  };
+  EXPECT_NEAR(doseOf("PAT-7-4"), 250.0 * 0.5 / 0.48, 1e-9);
+  EXPECT_NEAR(doseOf("PAT-7-5"), 14.992459695100273, 1e-9);
   // The run's end line counts its one adjustment as one; the data folder's setup, said by the
   // preparation and again by the run's start, is shown once.
   EXPECT_TRUE(seventh.output.contains(QStringLiteral(", 1 adjustment finished, "))) << seventh.output.toStdString();
@@ -2712,7 +2733,7 @@ TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {
   EXPECT_TRUE(ended.errors.contains(said)) << ended.errors.toStdString();
   EXPECT_FALSE(ended.errors.contains("nothing was run")) << ended.errors.toStdString();
   EXPECT_TRUE(fileText(folder + "/runs/run-1-host.log").contains(said));
-  EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples"), 6);
+  EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples"), demoSamples());
 }
 
 // A signal sent to the host of a main job, not to the job: a SIGINT the job was started with ignored (a

@@ -2,11 +2,14 @@
 // rather than through a database shell. The store is taken as every program takes it
 // (platform::StoreFolder::check) and the database is opened as every program opens it (the busy
 // timeout, no memory map, the log index given its blocks before it is mapped: a full disk is said as
-// one, naming the file, never a crash). Two tasks:
+// one, naming the file, never a crash). Three tasks:
 //   --lis on|off   the LIS configuration (switch-lis.sh): in one transaction, only when the database is
 //                  of this build's schema and holds exactly one configuration row, the row is changed
 //                  and the choice recorded in LISChoices;
-//   --summary      what the main job's summary counts (MainJobCounts), one KEY=value line each.
+//   --summary      what the main job's summary counts (MainJobCounts), one KEY=value line each;
+//   --check-doses  whether the stored doses of the finished results after --after-result are the ones
+//                  their kits' curves give for their counts (StoredDoseCheck): KEY=value lines, one
+//                  WRONG_DOSE line for each result that is not, and exit code 3 when there is one.
 #include "database/maindatabase.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
@@ -17,6 +20,7 @@
 #include "platform/db/connection.h"
 #include "schema/schemaupgrade.h"
 #include "tools/maindb/mainjobcounts.h"
+#include "tools/maindb/storeddosecheck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +37,8 @@ namespace {
 
 // The main database cannot be read or changed, or is not one this build changes.
 constexpr int kDatabase = 1;
+// A stored dose is not the one its kit's curve gives for its count.
+constexpr int kWrongDose = 3;
 // As every program says a settings store it cannot use.
 constexpr int kSettings = 4;
 
@@ -187,6 +193,25 @@ int summary(qlonglong afterResult) {
   return out.status() == QTextStream::Ok ? 0 : kDatabase;
 }
 
+// The check of this run's stored doses against their kits' curves; results after `afterResult` are this run's.
+int checkDoses(qlonglong afterResult) {
+  const QString database = strongbox::MainDatabase::path();
+  maindb::StoredDoseCheck::Outcome outcome;
+  try {
+    outcome = maindb::StoredDoseCheck::run(*strongbox::MainDatabase::connect(), afterResult);
+  } catch (const platform::Error& error) {
+    say(QStringLiteral("the main database %1 could not be read: %2").arg(database, error.description()));
+    return kDatabase;
+  }
+  QTextStream out(stdout);
+  out << "FINISHED=" << outcome.finished << "\nWITHOUT_DOSE=" << outcome.withoutDose << "\nNOT_OF_A_CURVE="
+      << outcome.notOfACurve << "\nCHECKED=" << outcome.checked << "\nWRONG=" << outcome.wrong.size() << '\n';
+  for (const QString& wrong : outcome.wrong) out << "WRONG_DOSE=" << wrong << '\n';
+  out.flush();
+  if (out.status() != QTextStream::Ok) return kDatabase;
+  return outcome.wrong.isEmpty() ? 0 : kWrongDose;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,9 +222,11 @@ int main(int argc, char** argv) {
       "VARENLUX1000_SETTINGS, else VARENLUX1000/VARENLUX1000.ini in $XDG_CONFIG_HOME, else in ~/.config), taken as every "
       "program takes it. --lis on or off switches the LIS configuration in one transaction, only for a database of "
       "this build with exactly one configuration row, and records the choice; --summary prints the counts of the main "
-      "job's summary as KEY=value lines. Each option is given once. Exit codes: 0 done, 1 the main database cannot be "
-      "read or changed (a full disk is said as one), holds not exactly one configuration row, or is of another "
-      "build, 2 a command line it cannot use, 4 the settings store cannot be used."));
+      "job's summary as KEY=value lines; --check-doses checks that every finished result after --after-result holds "
+      "the dose its kit's curve gives for its count, and names each that does not (WRONG_DOSE lines). Each option is "
+      "given once. Exit codes: 0 done, 1 the main database cannot be read or changed (a full disk is said as one), "
+      "holds not exactly one configuration row, or is of another build, 2 a command line it cannot use, 3 a stored "
+      "dose is not the one its kit's curve gives (--check-doses), 4 the settings store cannot be used."));
   platform::CommandLine commandLine(parser);
   parser.addOptions({
       {QStringLiteral("lis"), QStringLiteral("Switches the LIS on or off."), QStringLiteral("on|off")},
@@ -211,13 +238,17 @@ int main(int argc, char** argv) {
                       "verifiers, or none (default all four)."),
        QStringLiteral("KINDS")},
       {QStringLiteral("summary"), QStringLiteral("Prints the counts of the main job's summary.")},
-      {QStringLiteral("after-result"), QStringLiteral("With --summary: this run's results are those after this key."),
-       QStringLiteral("N")},
+      {QStringLiteral("check-doses"),
+       QStringLiteral("Checks the stored doses of the finished results against their kits' curves.")},
+      {QStringLiteral("after-result"),
+       QStringLiteral("With --summary or --check-doses: this run's results are those after this key."), QStringLiteral("N")},
   });
   commandLine.processOrExit(app.arguments());
   const bool lis = parser.isSet(QStringLiteral("lis"));
   const bool counts = parser.isSet(QStringLiteral("summary"));
-  if (lis == counts) commandLine.failWithUsage(QStringLiteral("give one of --lis and --summary"));
+  const bool doses = parser.isSet(QStringLiteral("check-doses"));
+  if (int(lis) + int(counts) + int(doses) != 1)
+    commandLine.failWithUsage(QStringLiteral("give one of --lis, --summary and --check-doses"));
   if (lis) {
     const QString value = parser.value(QStringLiteral("lis"));
     if (value != QLatin1String("on") && value != QLatin1String("off"))
@@ -226,14 +257,14 @@ int main(int argc, char** argv) {
       if (value == QLatin1String("off") && parser.isSet(QLatin1String(option)))
         commandLine.failWithUsage(QStringLiteral("--%1 belongs to --lis on").arg(QLatin1String(option)));
   }
-  if (parser.isSet(QStringLiteral("after-result")) && !counts)
-    commandLine.failWithUsage(QStringLiteral("--after-result belongs to --summary"));
-  if (counts)
+  if (parser.isSet(QStringLiteral("after-result")) && !counts && !doses)
+    commandLine.failWithUsage(QStringLiteral("--after-result belongs to --summary and --check-doses"));
+  if (counts || doses)
     for (const char* option : {"port", "baud", "line", "send"})
       if (parser.isSet(QLatin1String(option)))
         commandLine.failWithUsage(QStringLiteral("--%1 belongs to --lis on").arg(QLatin1String(option)));
   const LisChoice choice = lisChoiceOf(parser, commandLine);
-  const int afterResult = counts && parser.isSet(QStringLiteral("after-result"))
+  const int afterResult = (counts || doses) && parser.isSet(QStringLiteral("after-result"))
                               ? commandLine.integerOrExit(QStringLiteral("after-result"), 0, std::numeric_limits<int>::max())
                               : 0;
 
@@ -252,5 +283,6 @@ int main(int argc, char** argv) {
             .arg(platform::SettingsStore::filePath()));
     return kDatabase;
   }
+  if (doses) return checkDoses(afterResult);
   return lis ? switchLis(choice) : summary(afterResult);
 }

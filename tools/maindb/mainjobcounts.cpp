@@ -8,6 +8,11 @@
 
 namespace maindb {
 
+QString MainJobCounts::thisRunsFinished() {
+  return globals::withFinishedStatus(QStringLiteral("Res_ID > ? AND Res_Status >= {{Finished}} AND Res_Status <> %1"))
+      .arg(globals::STATUS_INTERRUPTED);
+}
+
 const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
   static const std::vector<Count> all{
       {"LAST_RESULT", QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")},
@@ -30,11 +35,7 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
        QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")},
       // This run's results: a range of the key, never every result stored.
       // Measured apart from closed as interrupted (never measured: the analyser began a new run).
-      {"FINISHED_AFTER",
-       globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= {{Finished}} "
-                                                  "AND Res_Status <> %1"))
-           .arg(globals::STATUS_INTERRUPTED),
-       true},
+      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE ") + thisRunsFinished(), true},
       {"INTERRUPTED_AFTER",
        QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status = %1").arg(globals::STATUS_INTERRUPTED),
        true},

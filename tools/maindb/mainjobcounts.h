@@ -24,6 +24,9 @@ class MainJobCounts {
     bool ofThisRun = false;  // takes that key
   };
   static const std::vector<Count>& counts();
+  // The condition on Results of this run's finished results (a `?` for the key after which they begin):
+  // measured, not closed as interrupted (never measured: the analyser began a new run).
+  static QString thisRunsFinished();
 
   // Each count in the order of counts(), in one read transaction; raises the engine's error (a full disk
   // named as one) when the database cannot be read.

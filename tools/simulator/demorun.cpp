@@ -1,5 +1,6 @@
 #include "tools/simulator/demorun.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -8,9 +9,10 @@
 namespace analysersim {
 
 namespace {
-constexpr int kTSH = 1, kTPSA = 3, kFPSA = 4, kCORT = 5;
+constexpr int kTSH = 1, kFT4 = 2, kTPSA = 3, kFPSA = 4, kCORT = 5;
 constexpr int kLoadChainLength = 19;
 constexpr int kTransferPoint = 7;
+constexpr int kSampleWindowEnd = 15;
 constexpr int kSampleCupCode = 254;
 constexpr int kEmptyCode = 255;
 constexpr int kEndOfList = 240;
@@ -41,6 +43,7 @@ StatusContent DemoRun::idleCycle(int message) { return idle(message); }
 
 DemoRun::DemoRun(int runNumber) : m_run(runNumber < 1 ? 1 : runNumber) {
   const int cupBase = 10 + ((m_run - 1) % 9) * 100;
+  // Eight sample sequence numbers for each run: as many as it has samples.
   const int sequenceBase = ((m_run - 1) * 8) % 16000 + 1;
   const QString run = QString::number(m_run);
   auto sample = [&](Kind kind, int index, const QString& accession) {
@@ -73,6 +76,19 @@ DemoRun::DemoRun(int runNumber) : m_run(runNumber < 1 ? 1 : runNumber) {
                      {kFPSA, 14, 24, 3, 9000 + 9000 * p}};
     m_samples << patient;
   }
+  // A cortisol patient at half the count of the zero calibrator measured above (the mean of its two
+  // replicates, 260200): a competitive assay, so the dose lies inside its range. An FT4 patient inside
+  // the adults' range, read on the kit's accepted adjustment.
+  Sample cortisol = sample(Kind::Patient, 6, QStringLiteral("PAT-%1-4").arg(run));
+  cortisol.lastName = QStringLiteral("Haddad");
+  cortisol.firstName = QStringLiteral("Demo");
+  cortisol.tests = {{kCORT, 15, 25, 2, 130100}};
+  m_samples << cortisol;
+  Sample thyroxine = sample(Kind::Patient, 7, QStringLiteral("PAT-%1-5").arg(run));
+  thyroxine.lastName = QStringLiteral("Novak");
+  thyroxine.firstName = QStringLiteral("Demo");
+  thyroxine.tests = {{kFT4, 12, 22, 4, 776000}};
+  m_samples << thyroxine;
   plan();
 }
 
@@ -91,11 +107,11 @@ SimulatorOptions DemoRun::quickOptions(int cycleMs) {
 CarouselContent DemoRun::carousel() {
   CarouselContent c;
   for (int k = 0; k < 12; ++k) c.control[k] = 255;
-  const std::array<std::pair<int, int>, 4> loaded{{{kTSH, 21}, {kTPSA, 23}, {kCORT, 25}, {kFPSA, 24}}};
-  for (int k = 0; k < 4; ++k) {
+  const std::array<std::pair<int, int>, 5> loaded{{{kTSH, 21}, {kTPSA, 23}, {kCORT, 25}, {kFPSA, 24}, {kFT4, 22}}};
+  for (size_t k = 0; k < loaded.size(); ++k) {
     c.control[k] = 1;  // part 1
-    c.reagentNumber[k] = loaded[static_cast<size_t>(k)].first;
-    c.reagentLot[k] = loaded[static_cast<size_t>(k)].second;
+    c.reagentNumber[k] = loaded[k].first;
+    c.reagentLot[k] = loaded[k].second;
   }
   return c;
 }
@@ -112,8 +128,11 @@ void DemoRun::plan() {
     stream.push_back({s, -1});
     for (int t = 0; t < m_samples[s].tests.size(); ++t) stream.push_back({s, t});
   }
-  // Empty positions after the last sample push its cup out of the window of the sample being loaded.
-  for (int i = 0; i < 12; ++i) stream.push_back({});
+  // Empty positions after the last sample push its cup out of the window of the sample being loaded
+  // (positions up to kSampleWindowEnd), however few tubes follow it: a sample still in that window is
+  // the one being loaded, never complete.
+  const int lastTubes = m_samples.isEmpty() ? 0 : static_cast<int>(m_samples.back().tests.size());
+  for (int i = 0; i < std::max(12, kSampleWindowEnd - lastTubes); ++i) stream.push_back({});
 
   // The load chain as the analyser moves it, position 1 first; a tube standing at the transfer point
   // when a message ends goes into the incubator. A cup must never end a message there, so the message

@@ -1,7 +1,7 @@
 #pragma once
 // The demonstration run of the analyser: one CORT adjustment (a single-level adjustor, two
-// replicates), two TSH controls and three patients with TSH, TPSA and FPSA (whose ratio is defined),
-// played on the demo catalogue.
+// replicates), two TSH controls, three patients with TSH, TPSA and FPSA (whose ratio is defined), a
+// cortisol patient and an FT4 patient, played on the demo catalogue.
 // It says what the laboratory puts on the worklist before the run (samples, cups, accessions) and
 // what the analyser reports, status message by status message: the tubes on the load chain, the
 // transfer into the luminometer and each tube's counts. Run number n gives other cups and sample
