@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace instrument {
 
@@ -91,7 +93,16 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   static void reportCaught(const platform::Error& error, const char* catcher);
   // An exception that is not ours, in the system's terms and with what it says.
   static void reportForeign(const std::exception& exception, const char* catcher);
+  // "R" and the number's byte. While a lot exchange is open (the lot message sent, its echo not yet
+  // confirmed) the analyser reads an "R" as "send the lot message again" and the byte after it as a
+  // command of its own: the ask then waits until the exchange ends, and goes out at once after it.
   void requestRetransmit(int sequence);
+  // The lot message went out (again): the exchange is open until its echo is confirmed or given up, or
+  // kLotExchangeWait passed without an echo (the analyser gave it up).
+  void openLotExchange();
+  void closeLotExchange();
+  bool lotExchangeOpen();
+  static constexpr std::chrono::milliseconds kLotExchangeWait{3000};
   // Whether the gap that `body` shows may still be asked for: false once the analyser left the
   // missing number unanswered for a few requests.
   bool mayAskFor(int missing, const QString& body);
@@ -133,6 +144,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   int16_t m_nQuietAsked = kNoSequence;
   int m_nQuietAskedTimes = 0;
   int16_t m_nLotRetries = 0;
+  // When the lot message in hand went out (none: no exchange open), and the ask it held back.
+  std::optional<std::chrono::steady_clock::time_point> m_lotSentAt;
+  std::optional<int> m_heldAsk;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;
   QString m_sStatusBody;

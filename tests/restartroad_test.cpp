@@ -64,6 +64,7 @@ class RestartRoadTest : public ::testing::Test {
     options.maxSendAttempts = 5;
     options.firstSequence = first;
     options.carousel = DemoRun::carousel();
+    if (m_analyserKind) m_analyserKind(options);
     m_simulator = std::make_unique<AnalyserSimulator>(options);
     for (const auto& content : messages) m_simulator->queueStatus(content);
     return *m_simulator;
@@ -196,6 +197,8 @@ class RestartRoadTest : public ::testing::Test {
 
   QTemporaryDir m_dir;
   host::DataFolder m_data{m_dir.filePath(QStringLiteral("data"))};
+  // How the analyser behaves beyond the options every test here gives it.
+  std::function<void(analysersim::SimulatorOptions&)> m_analyserKind;
   std::unique_ptr<AnalyserSimulator> m_simulator;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
   // How long a host lets the analyser be silent before it stops.
@@ -233,6 +236,53 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
   EXPECT_EQ(events(0x80047C0Au), 1);  // the positions taken up
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+}
+
+// A host started anew on a stopped run, its analyser one that reads its carousel while it sends: at the
+// run command the carousel report and the message the analyser kept come together, and that message
+// shows a gap (the message before it was given up while no host answered) while the echo of the host's
+// lot message is due. The ask for the missing message waits for the exchange's end, so the analyser
+// takes it for no refusal of the lot message: it accepts the lot message, the tubes it loads after the
+// start carry their kits' assay lots, and every result of the run finds its kit and is finished.
+TEST_F(RestartRoadTest, AnAskThatWouldCrossTheLotExchangeWaitsAndEveryTubeLoadedAfterTheStartFindsItsKit) {
+  const DemoRun run(1);
+  m_analyserKind = [](analysersim::SimulatorOptions& options) {
+    options.carouselAmidResends = true;
+    options.noAssayLotWithoutLotMessage = true;
+  };
+  AnalyserSimulator& simulator = analyser(run, 1);
+  // Stopped while the run's tubes are still being loaded.
+  simulator.holdAfter(8);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(8); }));
+  const QString firstLog = kill(*first);
+  ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0) << firstLog.toStdString();
+  const int loadedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results"));
+  ASSERT_LT(loadedBefore, run.testCount()) << "tubes are to be loaded after the start";
+
+  // 9 is given up while no host answers; 10 is kept until one does.
+  simulator.setPatience(1000, 10);
+  simulator.holdAfter(std::nullopt);
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.newestSequence == 10 && s.messagesGivenUp >= 1; }));
+  const SimulatorState before = simulator.state();
+  QProcess* second = startHost({});
+  const bool allAnswered =
+      analyserReaches(simulator, [&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size() - 1; });
+  const QString secondLog = stop(*second);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again while 10 is kept ---\n") + secondLog).toStdString());
+  const SimulatorState after = simulator.state();
+  ASSERT_TRUE(allAnswered) << roadtest::described(after).toStdString();
+
+  EXPECT_TRUE(after.retransmitRequests.contains(9));
+  EXPECT_EQ(after.lotRefused, 0) << "an ask read as a refusal of the lot message";
+  EXPECT_EQ(after.lotExchangesAbandoned, before.lotExchangesAbandoned);
+  EXPECT_EQ(after.lotAccepted, before.lotAccepted + 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
+  EXPECT_EQ(events(0x8004779Fu), 0);  // no kit adjustment looked for without a kit
+  EXPECT_EQ(events(0x800477A6u), 0);  // no reading without its kit or result
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
 }
 

@@ -122,6 +122,10 @@ class AnalyserSimulator {
   void acknowledge();
   void retransmit(int sequence);
   void onLotMessage(const QByteArray& lot);
+  // The carousel read: its report goes out (or is lost on purpose) and the lot exchange opens.
+  void readCarousel(const CarouselContent& content, Clock::time_point now);
+  // What an analyser without an accepted lot message reports (noAssayLotWithoutLotMessage).
+  void withoutKnownAssayLots(StatusContent& content);
   void step(Clock::time_point now);
   void sendNewStatus(Clock::time_point now);
   int nextSequence();
@@ -168,6 +172,10 @@ class AnalyserSimulator {
   bool m_awaitingLotAnswer = false;
   Clock::time_point m_lotDeadline;
   int m_wrongEchoesLeft = 0;
+  // A lot message was accepted for the carousel read last.
+  bool m_lotKnown = false;
+  // Per test: tubes loaded without a known assay lot and not read yet.
+  std::map<int, int> m_tubesWithoutAssayLot;
   // Download.
   int m_lineNumber = 0;
   int m_resendsGiven = 0;

@@ -41,6 +41,12 @@ struct SimulatorOptions {
   bool carouselOnRun = true;
   CarouselContent carousel;
   int wrongLotEchoes = 0;
+  // An analyser that reads its carousel while it sends: a "G" while messages are unanswered sends the
+  // carousel at once, followed by the oldest unanswered message again.
+  bool carouselAmidResends = false;
+  // An analyser that knows a kit's assay lot only from a lot message it accepted for the carousel it
+  // read last: the test tubes it loads before that, and their readings, carry assay lot 0.
+  bool noAssayLotWithoutLotMessage = false;
 };
 
 }  // namespace analysersim
