@@ -21,6 +21,16 @@ class TubeModelTest : public HomeFixture {
     cycle({kEmpty, kEmpty}, 0, location);
   }
   static constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
+  // The tube's result row made in process on the demo TSH kit (kit 1, lot 2401, reagent lot 21).
+  void expectInProcessOnTheTSHKit(const DisplayTube& tube) {
+    ASSERT_NE(tube.ResultID, 0);
+    EXPECT_EQ(tube.KitID, 1);
+    EXPECT_EQ(tube.KitLot, 2401);
+    EXPECT_EQ(tube.ReagentLot, 21);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
+              globals::STATUS_IN_PROCESS);
+  }
 };
 
 // A host started anew may have the analyser's message that loads a cup before the analyser reports its
@@ -118,13 +128,8 @@ TEST_F(TubeModelTest, ATestTubeAtTheTransferPointEntersTheIncubatorAndGetsItsRes
   startRun();
   loadOneTube(7, kTSH, 11, 0);
   const DisplayTube& tube = *home->IncubatorCol().at(1);
-  ASSERT_NE(tube.ResultID, 0);
-  EXPECT_EQ(tube.KitID, 1);
-  EXPECT_EQ(tube.KitLot, 2401);
-  EXPECT_EQ(tube.ReagentLot, 21);
+  expectInProcessOnTheTSHKit(tube);
   EXPECT_EQ(tube.ReplicateNum, 1);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
   EXPECT_EQ(home->LoadChainCol().at(6)->Status, 0);
   // Event 1 waits for the next reagent-volume event.
   const auto queued = screens.ids();
@@ -190,14 +195,7 @@ TEST_F(TubeModelTest, AKitActivatedAfterTheCarouselWasReadIsTheKitOfTheTubesItSe
   execute(QStringLiteral("UPDATE Kits SET Kits_Active = -1 WHERE Kits_ID = 1"));
   errors.clear();
   loadOneTube(7, kTSH, 11, 0);
-  const DisplayTube& tube = *home->IncubatorCol().at(1);
-  ASSERT_NE(tube.ResultID, 0);
-  EXPECT_EQ(tube.KitID, 1);
-  EXPECT_EQ(tube.KitLot, 2401);
-  EXPECT_EQ(tube.ReagentLot, 21);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
-            globals::STATUS_IN_PROCESS);
+  expectInProcessOnTheTSHKit(*home->IncubatorCol().at(1));
   EXPECT_FALSE(errors.hasError(FrontdeskError::LotMismatch)) << errors.errorLines().join('\n').toStdString();
 }
 
