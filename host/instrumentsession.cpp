@@ -236,6 +236,17 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       }
       continue;
     }
+    // A numbering that begins again at 1 proves a new run as a take-up does: the analyser is taken up.
+    if (const std::optional<int> after = m_command ? m_command->NumberedAfreshAfter() : std::nullopt) {
+      if (const std::optional<int> ended =
+              takeUp(QStringLiteral("its status messages are numbered from 1 again after message %1: it was switched "
+                                    "off and on and began a new run")
+                         .arg(*after))) {
+        outcome = *ended;
+        break;
+      }
+      continue;
+    }
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;
       lookout.heard(now);

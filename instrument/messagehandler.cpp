@@ -272,6 +272,8 @@ void MessageHandler::ParseSMessage(const QString& text) {
       }
       return;
     }
+    // A new run's messages: nothing of them is taken as the old run's; the host takes the analyser up.
+    if (m_numberedAfreshAfter) return;
     bool kept = true;
     if (currentMode() == DIAG) {
       report(IPError::MessageLogged, kParseS, body);
@@ -306,6 +308,12 @@ void MessageHandler::ParseSMessage(const QString& text) {
         // nothing from before its new numbering began, and the message in hand lies too far on for that
         // numbering to have begun near the stopped host's number.
         if (m_bResumedMessagesLost && ahead(seq) > kGapLimit) m_nLastSequence = static_cast<int16_t>((seq + 255) % 256);
+      }
+      if (ahead(seq) > kGapLimit && !catchingUp && seq == kFirstNumber) {
+        // Number 1 far past the last one is no jump of the same run: the analyser was switched off and on
+        // and began a new run, which the host takes up as at a start. Left unanswered, it comes again.
+        m_numberedAfreshAfter = m_nLastSequence;
+        return;
       }
       if (ahead(seq) > kGapLimit && !catchingUp) {
         m_nAskedSequence = kNoSequence;

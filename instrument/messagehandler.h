@@ -50,6 +50,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // Whether the number AskForNext would ask for is, as the byte after "R", one of the commands an
   // analyser in its start-up monitor reads ("Y", "L", "G").
   bool NextAskReadsAsMonitorCommand() const;
+  // See IIPCommand::NumberedAfreshAfter.
+  std::optional<int> NumberedAfreshAfter() const { return m_numberedAfreshAfter; }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
@@ -98,11 +100,11 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // command of its own: the ask then waits until the exchange ends, and goes out at once after it.
   void requestRetransmit(int sequence);
   // The lot message went out (again): the exchange is open until its echo is confirmed or given up, or
-  // kLotExchangeWait passed without an echo (the analyser gave it up).
+  // kLotExchangeWait passed without an echo (the analyser gave it up; an ask only waits that long).
   void openLotExchange();
   void closeLotExchange();
   bool lotExchangeOpen();
-  static constexpr std::chrono::milliseconds kLotExchangeWait{3000};
+  static constexpr std::chrono::milliseconds kLotExchangeWait{10000};
   // Whether the gap that `body` shows may still be asked for: false once the analyser left the
   // missing number unanswered for a few requests.
   bool mayAskFor(int missing, const QString& body);
@@ -144,6 +146,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   int16_t m_nQuietAsked = kNoSequence;
   int m_nQuietAskedTimes = 0;
   int16_t m_nLotRetries = 0;
+  // The number accepted last before the analyser's messages began again from 1 (none: they did not).
+  std::optional<int> m_numberedAfreshAfter;
+  static constexpr int kFirstNumber = 1;
   // When the lot message in hand went out (none: no exchange open), and the ask it held back.
   std::optional<std::chrono::steady_clock::time_point> m_lotSentAt;
   std::optional<int> m_heldAsk;

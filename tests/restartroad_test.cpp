@@ -250,6 +250,8 @@ TEST_F(RestartRoadTest, AnAskThatWouldCrossTheLotExchangeWaitsAndEveryTubeLoaded
   m_analyserKind = [](analysersim::SimulatorOptions& options) {
     options.carouselAmidResends = true;
     options.noAssayLotWithoutLotMessage = true;
+    // Its lot exchange waits for the host however long a busy machine holds the host up.
+    options.lotAnswerMs = 60000;
   };
   AnalyserSimulator& simulator = analyser(run, 1);
   // Stopped while the run's tubes are still being loaded.
@@ -284,6 +286,51 @@ TEST_F(RestartRoadTest, AnAskThatWouldCrossTheLotExchangeWaitsAndEveryTubeLoaded
   EXPECT_EQ(events(0x8004779Fu), 0);  // no kit adjustment looked for without a kit
   EXPECT_EQ(events(0x800477A6u), 0);  // no reading without its kit or result
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+}
+
+// The analyser switched off and on for a moment in the middle of a run, and a run command it reads in its
+// start-up monitor begins a new run at once, its messages numbered from 1 again, while the host still
+// follows the interrupted run and has not found the line quiet. Number 1 is no jump of the same run: the
+// host takes the analyser up as at a start, asks for the message after the last one it took, which the
+// analyser no longer holds, and so knows the new run; the interrupted run's samples are ended as a new run
+// ends them, the new run's tray is measured under its names, and nothing is left in process.
+TEST_F(RestartRoadTest, ANumberingBegunAgainAtOneIsANewRunTakenUpAsAtAStart) {
+  const DemoRun interrupted(1), next(2);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), interrupted);
+  host::DemoWorklist::add(m_data.mainDatabasePath(), next);
+  AnalyserSimulator& simulator = analyser(interrupted, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  simulator.holdAfter(70);
+  QProcess* host = startHost({});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.contains(70); }))
+      << log.toStdString();
+  const AtTheStop off = atTheStop();
+  ASSERT_GT(off.inProcess, 0) << log.toStdString();
+
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  simulator.switchOff();
+  simulator.switchOn(1);
+  simulator.holdAfter(std::nullopt);
+  for (const auto& content : next.statusMessages()) simulator.queueStatus(content);
+  simulator.readAsTheWorkstations("G");
+  const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= next.statusMessages().size() - 1 &&
+           finished() >= off.finished + next.testCount();
+  });
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+
+  EXPECT_TRUE(log.contains(QStringLiteral("status messages are numbered from 1 again after message 70")));
+  EXPECT_EQ(events(0x80047769u), 0) << "number 1 dropped as a jump";
+  EXPECT_GT(events(0x80047C0Cu), 0) << "the interrupted run's samples ended";
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
 }
 
 // The analyser switched off and on while the host was away, its new run numbered on from the stopped

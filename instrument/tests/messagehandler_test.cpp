@@ -995,3 +995,30 @@ TEST_F(ResumedHandlerTest, AnAskInsideALotExchangeWaitsForItsEndAndGoesOutRightA
     records().hook = nullptr;
   }
 }
+
+// Number 1 far past the last number accepted: the analyser was switched off and on and began a new run.
+// It is no jump of the same run: nothing of it is taken or answered, and the host is told the number
+// accepted last, to take the analyser up as at a start. Another number that far on is a jump as before.
+TEST_F(MessageHandlerTest, NumberOneFarPastTheLastNumberIsANewRunLeftForTheTakeUpAndAnyOtherFarNumberAJump) {
+  acceptFirst(70);
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  const QByteArray first = status(1).message();
+  feed(first);
+  EXPECT_EQ(sent(), QByteArray()) << "left unanswered";
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::optional<int>(70));
+  take();
+  for (const QByteArray& later : {first, status(2).message(), status(71).message()}) {
+    feed(later);
+    EXPECT_EQ(sent(), QByteArray());
+    EXPECT_TRUE(take().empty()) << "nothing of the new run is published";
+  }
+  // A handler made for the take-up starts afresh.
+  ASSERT_TRUE(command->SetIPMode(Init));
+  enterRun();
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  acceptFirst(70);
+  feed(status(120).message());
+  EXPECT_EQ(sent(), QByteArray()) << "a jump drops the message";
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  EXPECT_TRUE(names(take()).contains(QStringLiteral("E80047769")));
+}

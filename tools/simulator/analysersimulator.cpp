@@ -198,6 +198,17 @@ void AnalyserSimulator::sendRaw(const QByteArray& bytes) {
   wake();
 }
 
+void AnalyserSimulator::readAsTheWorkstations(const QByteArray& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state.switchedOff) return;
+    m_input += bytes;
+    handleInput();
+  }
+  m_changed.notify_all();
+  wake();
+}
+
 SimulatorState AnalyserSimulator::snapshot() const {
   SimulatorState state = m_state;
   state.unanswered = static_cast<int>(m_unacked.size() + m_resendQueue.size());
@@ -313,7 +324,7 @@ void AnalyserSimulator::readCarousel(const CarouselContent& content, Clock::time
   m_lotKnown = false;
   m_lotActive = true;
   m_awaitingLotAnswer = false;
-  m_lotDeadline = now + std::chrono::milliseconds(m_options.ackTimeoutMs);
+  m_lotDeadline = now + lotAnswerWait();
 }
 
 void AnalyserSimulator::withoutKnownAssayLots(StatusContent& content) {
@@ -626,7 +637,7 @@ void AnalyserSimulator::onLotMessage(const QByteArray& lot) {
   write(QByteArray("z") + echo + MessageEncoder::kTerminator);
   m_awaitingLotAnswer = true;
   m_lotActive = true;
-  m_lotDeadline = Clock::now() + std::chrono::milliseconds(m_options.ackTimeoutMs);
+  m_lotDeadline = Clock::now() + lotAnswerWait();
 }
 
 void AnalyserSimulator::acknowledge() {

@@ -24,6 +24,7 @@ enum class Fault {
 struct SimulatorOptions {
   int cycleMs = 30000;      // one status message per cycle
   int ackTimeoutMs = 2000;  // an unanswered message is sent again after this
+  int lotAnswerMs = 0;      // a lot exchange left unanswered this long is given up (0: ackTimeoutMs)
   int maxSendAttempts = 5;  // then the analyser gives the message up
   int firstSequence = 1;
   // Status messages generated when no content was queued (the demonstration run).
