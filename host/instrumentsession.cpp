@@ -375,6 +375,9 @@ std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& s
           .arg(m_takeUpWhy));
   // The prints in hand are the host's own (a run's last reports): the take-up waits for them, each
   // within its own wait on the printer service, so that the layer is released whole. A stop cuts the wait.
+  // What the layer still holds (the last results' and samples' screen events, whose prints start when
+  // they are handed on) is handed on first, so that the wait covers those prints too.
+  if (m_home) m_home->HandOverQueuedEvents();
   while (m_home && !m_home->PrintsFinished(std::chrono::milliseconds(kSliceMs))) {
     if (stop()) return kFinished;
     QCoreApplication::processEvents();
