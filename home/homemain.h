@@ -353,6 +353,9 @@ class HomeMain : public reckoner::IMainEvents {
   // One step of the wheel: position 60 goes to position 1.
   void turnIncubator();
   bool isNewTestTube(const DisplayTube& tube) const;
+  // A test tube the carousel view gives no kit: the lab's active kit of `testId` with the tube's assay lot
+  // and its serving position's reagent lot, looked up; false when there is none.
+  bool activeKitOfTube(DisplayTube& tube, int16_t testId);
   // The carousel view holds this position (1-based): a read cut short leaves the later ones out.
   bool reagentPlaced(int16_t position) const;
   // Why the reagent of the position that served a tube of this cup is not known.

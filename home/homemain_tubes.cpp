@@ -103,6 +103,23 @@ QString HomeMain::unplacedReagent(int16_t cup) const {
       .arg(message ? QString::number(*message) : QStringLiteral("without a number"));
 }
 
+bool HomeMain::activeKitOfTube(DisplayTube& tube, int16_t testId) {
+  // The carousel as the analyser reported it last, whichever came first of its report, the lot exchange
+  // and the view built from them: the kit is the lab's active one of the test with the tube's assay lot
+  // and the position's reagent lot.
+  const int position = m_nReagentPosition - 1;
+  if (position < 0 || position >= instrument::kCarouselPositions) return false;
+  if (m_vReagentCarousel.nReagentNumber.at(position) == testId) tube.ReagentLot = m_vReagentCarousel.nReagentLot.at(position);
+  if (!m_objStrongbox->Fetch(QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND "
+                                            "Kits_Active = True"),
+                             {testId, tube.TestUnitLot, tube.ReagentLot}, strongbox::Kits) ||
+      m_lotInfo->KitID() == 0)
+    return false;
+  tube.KitID = m_lotInfo->KitID();
+  tube.KitLot = m_lotInfo->KitLot();
+  return true;
+}
+
 bool HomeMain::isNewTestTube(const DisplayTube& tube) const {
   // A tube that already has its result row is never new again: a one-pass tube coming round would
   // otherwise get a second row.
@@ -157,16 +174,29 @@ void HomeMain::RotateIncubator() {
         const auto lot = [&](size_t index) -> const LotInfo* {
           return reagent->LotInfo && reagent->LotInfo->size() > index ? reagent->LotInfo->at(index).get() : nullptr;
         };
+        // A lot that names no kit (a position's second kit that is not there) carries no assay lot: a tube
+        // whose analyser knew no lot for it (0) must never take it for its own.
+        const auto carriesTubeLot = [&](const LotInfo* info) {
+          return info && info->KitID != 0 && info->AssayLot == N.TestUnitLot;
+        };
         if (lot(0)) N.ReagentLot = lot(0)->ReagentLot;
-        if (lot(0) && lot(0)->AssayLot == N.TestUnitLot) {
+        if (carriesTubeLot(lot(0))) {
           N.KitID = lot(0)->KitID;
           N.KitLot = lot(0)->KitLot;
-        } else if (lot(1) && lot(1)->AssayLot == N.TestUnitLot) {
+        } else if (carriesTubeLot(lot(1))) {
           N.KitID = lot(1)->KitID;
           N.KitLot = lot(1)->KitLot;
-        } else {
+        } else if (!activeKitOfTube(N, reagent->TestID)) {
           N.Status = globals::STATUS_LOT_MISMATCH;
-          ErrorChannel(FrontdeskError::LotMismatch, QStringLiteral("RotateIncubator"), N.TestName);
+          ErrorChannel(FrontdeskError::LotMismatch, QStringLiteral("RotateIncubator"),
+                       QStringLiteral("%1: cup %2, assay lot %3, reagent lot %4 at carousel position %5: no active kit of "
+                                      "the test has these lots, so the result is not calculated; enter or activate the "
+                                      "kit, then run the sample again")
+                           .arg(N.TestName)
+                           .arg(N.SampleCup)
+                           .arg(N.TestUnitLot)
+                           .arg(N.ReagentLot)
+                           .arg(m_nReagentPosition));
         }
       }
     }

@@ -236,6 +236,17 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       }
       continue;
     }
+    // A numbering that begins again at 1 proves a new run as a take-up does: the analyser is taken up.
+    if (const std::optional<int> after = m_command ? m_command->NumberedAfreshAfter() : std::nullopt) {
+      if (const std::optional<int> ended =
+              takeUp(QStringLiteral("its status messages are numbered from 1 again after message %1: it was switched "
+                                    "off and on and began a new run")
+                         .arg(*after))) {
+        outcome = *ended;
+        break;
+      }
+      continue;
+    }
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;
       lookout.heard(now);
@@ -364,6 +375,9 @@ std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& s
           .arg(m_takeUpWhy));
   // The prints in hand are the host's own (a run's last reports): the take-up waits for them, each
   // within its own wait on the printer service, so that the layer is released whole. A stop cuts the wait.
+  // What the layer still holds (the last results' and samples' screen events, whose prints start when
+  // they are handed on) is handed on first, so that the wait covers those prints too.
+  if (m_home) m_home->HandOverQueuedEvents();
   while (m_home && !m_home->PrintsFinished(std::chrono::milliseconds(kSliceMs))) {
     if (stop()) return kFinished;
     QCoreApplication::processEvents();

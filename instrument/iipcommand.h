@@ -4,6 +4,7 @@
 #include "instrument/datatype.h"
 
 #include <QString>
+#include <optional>
 
 namespace instrument {
 
@@ -37,6 +38,11 @@ class IIPCommand {
   // start-up monitor reads as a command of its own (the link test, a download, the run command). False
   // for a proxy that keeps no numbering.
   virtual bool NextAskReadsAsMonitorCommand() const { return false; }
+  // The number accepted last, when the analyser's messages began again from number 1 far past it: it was
+  // switched off and on and began a new run (a run command it read in its start-up monitor). Its messages
+  // are left unanswered from then on, for the host to take the analyser up as at a start. None for a proxy
+  // that keeps no numbering.
+  virtual std::optional<int> NumberedAfreshAfter() const { return std::nullopt; }
 };
 
 }  // namespace instrument

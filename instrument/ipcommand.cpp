@@ -57,6 +57,11 @@ bool IPCommand::AskForNextStatus() {
   }
 }
 
+std::optional<int> IPCommand::NumberedAfreshAfter() const {
+  if (m_mode != RUN || !m_handler) return std::nullopt;
+  return m_handler->NumberedAfreshAfter();
+}
+
 bool IPCommand::NextAskReadsAsMonitorCommand() const {
   return m_mode == RUN && m_handler && m_handler->NextAskReadsAsMonitorCommand();
 }

@@ -78,7 +78,31 @@ void MessageHandler::reportForeign(const std::exception& exception, const char* 
 void MessageHandler::SendAck() { send(QString(QChar(kTerminator))); }
 
 void MessageHandler::requestRetransmit(int sequence) {
+  if (lotExchangeOpen()) {
+    m_heldAsk = sequence;
+    return;
+  }
   send(QStringLiteral("R") + QChar(static_cast<char16_t>(sequence & 0xFF)));
+}
+
+void MessageHandler::openLotExchange() { m_lotSentAt = std::chrono::steady_clock::now(); }
+
+void MessageHandler::closeLotExchange() {
+  m_lotSentAt.reset();
+  // Only while the number held is still the next one missing: one that came meanwhile is asked for no more.
+  const std::optional<int> held = std::exchange(m_heldAsk, std::nullopt);
+  if (held && m_nLastSequence != kNoSequence && ahead(*held) == 1) {
+    requestRetransmit(*held);
+    m_askedAfterSends = Singletons::commWrapper()->SentCount();
+  }
+}
+
+bool MessageHandler::lotExchangeOpen() {
+  if (!m_lotSentAt) return false;
+  if (std::chrono::steady_clock::now() - *m_lotSentAt < kLotExchangeWait) return true;
+  // No echo came: the analyser gave the exchange up, and reads an ask as an ask again.
+  closeLotExchange();
+  return false;
 }
 
 // An analyser that does not send the number asked for (it no longer has it) is not asked without end:
@@ -197,6 +221,8 @@ bool MessageHandler::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   const std::shared_ptr<MessageHandler> keepAlive = weak_from_this().lock();
   try {
     const QString text = Singletons::commWrapper()->ReceivedText();
+    // An ask an exchange the analyser gave up still holds goes out now.
+    lotExchangeOpen();
     if (lEventID == platform::serial::CommWrapper::kWrapperErrorEvent) {
       Singletons::PublishError(platform::VariantConvert::toLong(vData), kWrapperErrorSource, QString());
       return true;
@@ -246,6 +272,8 @@ void MessageHandler::ParseSMessage(const QString& text) {
       }
       return;
     }
+    // A new run's messages: nothing of them is taken as the old run's; the host takes the analyser up.
+    if (m_numberedAfreshAfter) return;
     bool kept = true;
     if (currentMode() == DIAG) {
       report(IPError::MessageLogged, kParseS, body);
@@ -280,6 +308,12 @@ void MessageHandler::ParseSMessage(const QString& text) {
         // nothing from before its new numbering began, and the message in hand lies too far on for that
         // numbering to have begun near the stopped host's number.
         if (m_bResumedMessagesLost && ahead(seq) > kGapLimit) m_nLastSequence = static_cast<int16_t>((seq + 255) % 256);
+      }
+      if (ahead(seq) > kGapLimit && !catchingUp && seq == kFirstNumber) {
+        // Number 1 far past the last one is no jump of the same run: the analyser was switched off and on
+        // and began a new run, which the host takes up as at a start. Left unanswered, it comes again.
+        m_numberedAfreshAfter = m_nLastSequence;
+        return;
       }
       if (ahead(seq) > kGapLimit && !catchingUp) {
         m_nAskedSequence = kNoSequence;
@@ -423,6 +457,7 @@ void MessageHandler::ParseRMessage(const QString& text) {
       m_sLotMessage = kFallbackLotMessage;
     }
     send(QStringLiteral("r") + m_sLotMessage + QStringLiteral("z"));
+    openLotExchange();
     m_nLotRetries = 0;
   } catch (const platform::Error& e) {
     reportCaught(e, "ParseRMessage");
@@ -434,16 +469,24 @@ void MessageHandler::ParseZMessage(const QString& text) {
     const QString echo = extractBody(text, QStringLiteral("z"));
     report(IPError::LotMessageLogged, kParseZ, QStringLiteral("z") + echo);
     // Without a lot message of our own there is nothing to confirm or send again.
-    if (!isWellFormedLotMessage(m_sLotMessage)) return;
+    if (!isWellFormedLotMessage(m_sLotMessage)) {
+      closeLotExchange();
+      return;
+    }
     if (echo == m_sLotMessage) {
       send(QStringLiteral("Z"));
       m_nLotRetries = 0;
+      closeLotExchange();
       return;
     }
-    if (m_nLotRetries >= kLotRetries) return;
+    if (m_nLotRetries >= kLotRetries) {
+      closeLotExchange();
+      return;
+    }
     Singletons::commWrapper()->ReceivedText();
     send(QStringLiteral("R"));
     send(QStringLiteral("r") + m_sLotMessage + QStringLiteral("z"));
+    openLotExchange();
     report(IPError::LotExchangeFailed, kParseZ, QStringLiteral(" Retry %1").arg(m_nLotRetries));
     ++m_nLotRetries;
   } catch (const platform::Error& e) {

@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace instrument {
 
@@ -48,6 +50,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // Whether the number AskForNext would ask for is, as the byte after "R", one of the commands an
   // analyser in its start-up monitor reads ("Y", "L", "G").
   bool NextAskReadsAsMonitorCommand() const;
+  // See IIPCommand::NumberedAfreshAfter.
+  std::optional<int> NumberedAfreshAfter() const { return m_numberedAfreshAfter; }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
@@ -91,7 +95,16 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   static void reportCaught(const platform::Error& error, const char* catcher);
   // An exception that is not ours, in the system's terms and with what it says.
   static void reportForeign(const std::exception& exception, const char* catcher);
+  // "R" and the number's byte. While a lot exchange is open (the lot message sent, its echo not yet
+  // confirmed) the analyser reads an "R" as "send the lot message again" and the byte after it as a
+  // command of its own: the ask then waits until the exchange ends, and goes out at once after it.
   void requestRetransmit(int sequence);
+  // The lot message went out (again): the exchange is open until its echo is confirmed or given up, or
+  // kLotExchangeWait passed without an echo (the analyser gave it up; an ask only waits that long).
+  void openLotExchange();
+  void closeLotExchange();
+  bool lotExchangeOpen();
+  static constexpr std::chrono::milliseconds kLotExchangeWait{10000};
   // Whether the gap that `body` shows may still be asked for: false once the analyser left the
   // missing number unanswered for a few requests.
   bool mayAskFor(int missing, const QString& body);
@@ -133,6 +146,12 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   int16_t m_nQuietAsked = kNoSequence;
   int m_nQuietAskedTimes = 0;
   int16_t m_nLotRetries = 0;
+  // The number accepted last before the analyser's messages began again from 1 (none: they did not).
+  std::optional<int> m_numberedAfreshAfter;
+  static constexpr int kFirstNumber = 1;
+  // When the lot message in hand went out (none: no exchange open), and the ask it held back.
+  std::optional<std::chrono::steady_clock::time_point> m_lotSentAt;
+  std::optional<int> m_heldAsk;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;
   QString m_sStatusBody;

@@ -1471,6 +1471,66 @@ TEST_F(HostStopFixture, AStopEndsTheHostWhileAPrintIsHeldWhereNoCutReachesAndThe
 
 
 
+// The host killed at message 76 of the run and started again once the analyser had given up the run's last
+// messages while no host answered: the restart asks for them, finishes the last patient's last result and
+// prints its report, which takes a while (held until the test lets it go). Meanwhile the analyser, its run
+// ended, stays quiet and answers the link test, so the host takes it up again as at a start: the take-up
+// waits for the print in hand instead of stopping the host, the report is printed, and an analyser that
+// merely ended its run is not said to have been switched off and on.
+TEST_F(HostStopFixture, AnAnalyserQuietAtItsRunsEndIsTakenUpOnceTheReportInHandIsPrinted) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  ASSERT_GT(messages.size(), 76);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return given == 76; })) << output(first).toStdString();
+  kill(first);
+  const QString firstLog = output(first);
+
+  // The run's last messages, given up while no host answers.
+  analyser->setMaxSendAttempts(5);
+  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+  ASSERT_TRUE(roadtest::analyserReaches(
+      *analyser, [](const analysersim::SimulatorState& s) { return s.queuedStatus == 0 && s.unanswered == 0; },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.statusWrites, s.messagesGivenUp}; }))
+      << roadtest::described(analyser->state()).toStdString();
+
+  const QString held = dir.filePath(QStringLiteral("print-held")), letGo = dir.filePath(QStringLiteral("print-let-go"));
+  const QString lastPatient = run.samples().last().accession;
+  QProcessEnvironment printsTakeLong = preloading(VL_HANG_PDF_WRITES);
+  printsTakeLong.insert(QStringLiteral("VL_HANG_PDF_NOTE"), held);
+  printsTakeLong.insert(QStringLiteral("VL_HANG_PDF_UNTIL"), letGo);
+  printsTakeLong.insert(QStringLiteral("VL_HANG_PDF_NAMED"), lastPatient);
+  QProcess* second = startHost({QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds}, printsTakeLong);
+  QString log;
+  // The analyser, its run ended, falls quiet and is taken up while the last patient's report is in hand.
+  const QString takenUp = QStringLiteral("The analyser is taken up again as at a start (");
+  const bool tookUp = roadtest::waitReading(second, log, [&] { return QFileInfo::exists(held) && log.contains(takenUp); });
+  const qsizetype heldFrom = log.indexOf(takenUp);
+  QFile release(letGo);
+  ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+  release.close();
+  ASSERT_TRUE(tookUp) << (firstLog + QStringLiteral("\n--- started again ---\n") + log).toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
+  // Taken up once the prints in hand ended: the run command again, every report printed.
+  const bool settled = roadtest::waitReading(second, log, [&] {
+    return log.indexOf(QStringLiteral("Run mode"), heldFrom) >= 0 &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")) == 0;
+  });
+  ASSERT_TRUE(roadtest::signalHost(second, SIGTERM));
+  ASSERT_TRUE(roadtest::waitForEnd(second, log, kStopLimitMs));
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + log).toStdString());
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_FALSE(log.contains(QStringLiteral("cannot be taken up while the print thread holds")));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
+  EXPECT_EQ(printedFiles().value(lastPatient), 1) << lastPatient.toStdString();
+  // Said only as one of what a quiet analyser may be, never as what happened.
+  EXPECT_EQ(log.count(QStringLiteral("switched off and on")), log.count(QStringLiteral("its run ended, or it was switched off and on")));
+}
+
 // The records of a message of the LIS of `patients` patient records, each with one order of its own
 // accession (prefix and number).
 QStringList onePatientPerOrder(const QString& prefix, int patients) {

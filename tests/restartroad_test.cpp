@@ -64,6 +64,7 @@ class RestartRoadTest : public ::testing::Test {
     options.maxSendAttempts = 5;
     options.firstSequence = first;
     options.carousel = DemoRun::carousel();
+    if (m_analyserKind) m_analyserKind(options);
     m_simulator = std::make_unique<AnalyserSimulator>(options);
     for (const auto& content : messages) m_simulator->queueStatus(content);
     return *m_simulator;
@@ -196,6 +197,8 @@ class RestartRoadTest : public ::testing::Test {
 
   QTemporaryDir m_dir;
   host::DataFolder m_data{m_dir.filePath(QStringLiteral("data"))};
+  // How the analyser behaves beyond the options every test here gives it.
+  std::function<void(analysersim::SimulatorOptions&)> m_analyserKind;
   std::unique_ptr<AnalyserSimulator> m_simulator;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
   // How long a host lets the analyser be silent before it stops.
@@ -234,6 +237,100 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+}
+
+// A host started anew on a stopped run, its analyser one that reads its carousel while it sends: at the
+// run command the carousel report and the message the analyser kept come together, and that message
+// shows a gap (the message before it was given up while no host answered) while the echo of the host's
+// lot message is due. The ask for the missing message waits for the exchange's end, so the analyser
+// takes it for no refusal of the lot message: it accepts the lot message, the tubes it loads after the
+// start carry their kits' assay lots, and every result of the run finds its kit and is finished.
+TEST_F(RestartRoadTest, AnAskThatWouldCrossTheLotExchangeWaitsAndEveryTubeLoadedAfterTheStartFindsItsKit) {
+  const DemoRun run(1);
+  m_analyserKind = [](analysersim::SimulatorOptions& options) {
+    options.carouselAmidResends = true;
+    options.noAssayLotWithoutLotMessage = true;
+    // Its lot exchange waits for the host however long a busy machine holds the host up.
+    options.lotAnswerMs = 60000;
+  };
+  AnalyserSimulator& simulator = analyser(run, 1);
+  // Stopped while the run's tubes are still being loaded.
+  simulator.holdAfter(8);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(8); }));
+  const QString firstLog = kill(*first);
+  ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0) << firstLog.toStdString();
+  const int loadedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results"));
+  ASSERT_LT(loadedBefore, run.testCount()) << "tubes are to be loaded after the start";
+
+  // 9 is given up while no host answers; 10 is kept until one does.
+  simulator.setPatience(1000, 10);
+  simulator.holdAfter(std::nullopt);
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.newestSequence == 10 && s.messagesGivenUp >= 1; }));
+  const SimulatorState before = simulator.state();
+  QProcess* second = startHost({});
+  const bool allAnswered =
+      analyserReaches(simulator, [&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size() - 1; });
+  const QString secondLog = stop(*second);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again while 10 is kept ---\n") + secondLog).toStdString());
+  const SimulatorState after = simulator.state();
+  ASSERT_TRUE(allAnswered) << roadtest::described(after).toStdString();
+
+  EXPECT_TRUE(after.retransmitRequests.contains(9));
+  EXPECT_EQ(after.lotRefused, 0) << "an ask read as a refusal of the lot message";
+  EXPECT_EQ(after.lotExchangesAbandoned, before.lotExchangesAbandoned);
+  EXPECT_EQ(after.lotAccepted, before.lotAccepted + 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), run.testCount());
+  EXPECT_EQ(events(0x8004779Fu), 0);  // no kit adjustment looked for without a kit
+  EXPECT_EQ(events(0x800477A6u), 0);  // no reading without its kit or result
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+}
+
+// The analyser switched off and on for a moment in the middle of a run, and a run command it reads in its
+// start-up monitor begins a new run at once, its messages numbered from 1 again, while the host still
+// follows the interrupted run and has not found the line quiet. Number 1 is no jump of the same run: the
+// host takes the analyser up as at a start, asks for the message after the last one it took, which the
+// analyser no longer holds, and so knows the new run; the interrupted run's samples are ended as a new run
+// ends them, the new run's tray is measured under its names, and nothing is left in process.
+TEST_F(RestartRoadTest, ANumberingBegunAgainAtOneIsANewRunTakenUpAsAtAStart) {
+  const DemoRun interrupted(1), next(2);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), interrupted);
+  host::DemoWorklist::add(m_data.mainDatabasePath(), next);
+  AnalyserSimulator& simulator = analyser(interrupted, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  simulator.holdAfter(70);
+  QProcess* host = startHost({});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.contains(70); }))
+      << log.toStdString();
+  const AtTheStop off = atTheStop();
+  ASSERT_GT(off.inProcess, 0) << log.toStdString();
+
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  simulator.switchOff();
+  simulator.switchOn(1);
+  simulator.holdAfter(std::nullopt);
+  for (const auto& content : next.statusMessages()) simulator.queueStatus(content);
+  simulator.readAsTheWorkstations("G");
+  const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= next.statusMessages().size() - 1 &&
+           finished() >= off.finished + next.testCount();
+  });
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+
+  EXPECT_TRUE(log.contains(QStringLiteral("status messages are numbered from 1 again after message 70")));
+  EXPECT_EQ(events(0x80047769u), 0) << "number 1 dropped as a jump";
+  EXPECT_GT(events(0x80047C0Cu), 0) << "the interrupted run's samples ended";
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
 }
 
 // The analyser switched off and on while the host was away, its new run numbered on from the stopped

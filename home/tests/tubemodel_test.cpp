@@ -2,6 +2,7 @@
 #include "home/tests/homefixture.h"
 
 #include "home/frontdeskerror.h"
+#include "results/reckonererror.h"
 
 namespace frontdesk::testing {
 namespace {
@@ -20,6 +21,16 @@ class TubeModelTest : public HomeFixture {
     cycle({kEmpty, kEmpty}, 0, location);
   }
   static constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
+  // The tube's result row made in process on the demo TSH kit (kit 1, lot 2401, reagent lot 21).
+  void expectInProcessOnTheTSHKit(const DisplayTube& tube) {
+    ASSERT_NE(tube.ResultID, 0);
+    EXPECT_EQ(tube.KitID, 1);
+    EXPECT_EQ(tube.KitLot, 2401);
+    EXPECT_EQ(tube.ReagentLot, 21);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
+              globals::STATUS_IN_PROCESS);
+  }
 };
 
 // A host started anew may have the analyser's message that loads a cup before the analyser reports its
@@ -117,13 +128,8 @@ TEST_F(TubeModelTest, ATestTubeAtTheTransferPointEntersTheIncubatorAndGetsItsRes
   startRun();
   loadOneTube(7, kTSH, 11, 0);
   const DisplayTube& tube = *home->IncubatorCol().at(1);
-  ASSERT_NE(tube.ResultID, 0);
-  EXPECT_EQ(tube.KitID, 1);
-  EXPECT_EQ(tube.KitLot, 2401);
-  EXPECT_EQ(tube.ReagentLot, 21);
+  expectInProcessOnTheTSHKit(tube);
   EXPECT_EQ(tube.ReplicateNum, 1);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), 1);
   EXPECT_EQ(home->LoadChainCol().at(6)->Status, 0);
   // Event 1 waits for the next reagent-volume event.
   const auto queued = screens.ids();
@@ -147,6 +153,8 @@ TEST_F(TubeModelTest, ServingPositionDecidesTheTubeStatus) {
   };
   for (const Case& c : {Case{"empty position", 5, 11, 150, globals::STATUS_NO_REAGENT, FrontdeskError::NoReagent},
                         Case{"lot of no kit", 0, 99, 150, globals::STATUS_LOT_MISMATCH, FrontdeskError::LotMismatch},
+                        // The position's second kit is not there: its empty lot names no kit.
+                        Case{"no lot known to the analyser", 0, 0, 150, globals::STATUS_LOT_MISMATCH, FrontdeskError::LotMismatch},
                         Case{"level too high", 0, 11, 300, globals::STATUS_REAGENT_FAULT, FrontdeskError::ReagentFault}}) {
     SCOPED_TRACE(c.name);
     makeHome();
@@ -160,6 +168,35 @@ TEST_F(TubeModelTest, ServingPositionDecidesTheTubeStatus) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(), c.status);
     EXPECT_TRUE(errors.hasError(c.report)) << errors.errorLines().join('\n').toStdString();
   }
+}
+
+// The kit a lot mismatch names: the tube's cup and lots, and what to do.
+TEST_F(TubeModelTest, ALotMismatchNamesTheTubesCupAndLotsAndWhatToDo) {
+  startRun();
+  errors.clear();
+  loadOneTube(7, kTSH, 0, 0);
+  const DisplayTube& tube = *home->IncubatorCol().at(1);
+  EXPECT_EQ(tube.KitID, 0);
+  const auto told = errors.errors(FrontdeskError::LotMismatch);
+  ASSERT_EQ(told.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(told.front().AdditionalString,
+            QStringLiteral("TSH: cup 7, assay lot 0, reagent lot 21 at carousel position 1: no active kit of the test has "
+                           "these lots, so the result is not calculated; enter or activate the kit, then run the sample "
+                           "again"));
+  EXPECT_FALSE(errors.hasError(reckoner::ReckonerError::AdjustmentMissing));
+}
+
+// A kit the lab activates after the analyser reported its carousel is the kit of a tube that position
+// serves from then on, as the carousel read again would make it.
+TEST_F(TubeModelTest, AKitActivatedAfterTheCarouselWasReadIsTheKitOfTheTubesItServes) {
+  execute(QStringLiteral("UPDATE Kits SET Kits_Active = 0 WHERE Kits_ID = 1"));
+  makeHome();
+  startRun();
+  execute(QStringLiteral("UPDATE Kits SET Kits_Active = -1 WHERE Kits_ID = 1"));
+  errors.clear();
+  loadOneTube(7, kTSH, 11, 0);
+  expectInProcessOnTheTSHKit(*home->IncubatorCol().at(1));
+  EXPECT_FALSE(errors.hasError(FrontdeskError::LotMismatch)) << errors.errorLines().join('\n').toStdString();
 }
 
 TEST_F(TubeModelTest, AOnePassTubeComingRoundAgainGetsNoSecondResultRow) {

@@ -947,3 +947,78 @@ TEST_F(ResumedHandlerTest, TheNumbersBetweenAreAskedForInOrderAndThoseTheAnalyse
     EXPECT_EQ(command->ResumedMessagesLost(), c.lost);
   }
 }
+
+// The analyser reads an "R" between its lot echo and the host's confirmation as "send the lot message
+// again", and the number's byte after it as a command of its own: an ask that falls inside a lot
+// exchange (a gap shown by a message sent before the lot message arrived, or a quiet line's ask) waits
+// until the echo is confirmed or given up, and goes out right after; outside an exchange it goes out at
+// once.
+TEST_F(ResumedHandlerTest, AnAskInsideALotExchangeWaitsForItsEndAndGoesOutRightAfter) {
+  const struct {
+    const char* name;
+    bool quietLine;      // asked on a quiet line, else shown by a gap
+    int wrongEchoes;     // echoes that do not match before the last one
+    bool lastEchoRight;  // the last echo matches (else the exchange is given up after three re-sends)
+  } cases[] = {
+      {"a gap, the echo right at once", false, 0, true},
+      {"a gap, the echo right after a re-send", false, 1, true},
+      {"a gap, the echo never right", false, 3, false},
+      {"a quiet line, the echo right at once", true, 0, true},
+  };
+  QString wrong = kLot;
+  wrong[0] = QLatin1Char('1');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resumeAfter(40);
+    records().hook = [&](int32_t id, QVariant&) {
+      if (id == ReagentInfo) command->LotMessage(kLot);
+      return true;
+    };
+    feed(carouselMessage());
+    EXPECT_EQ(sent(), ("r" + kLot + "z").toLatin1());
+    if (c.quietLine) {
+      EXPECT_TRUE(command->AskForNextStatus());
+    } else {
+      feed(StatusBody(43).temperatures(1100).message());
+    }
+    EXPECT_EQ(sent(), QByteArray()) << "no ask while the echo is due";
+    for (int w = 0; w < c.wrongEchoes; ++w) {
+      feed(("z" + wrong).toLatin1() + char(26));
+      EXPECT_EQ(sent(), ("Rr" + kLot + "z").toLatin1()) << "the lot message again, still no ask";
+    }
+    feed(("z" + (c.lastEchoRight ? kLot : wrong)).toLatin1() + char(26));
+    EXPECT_EQ(sent(), (c.lastEchoRight ? QByteArray("Z") : QByteArray()) + retransmit(41));
+    // Outside the exchange an ask goes out at once.
+    feed(StatusBody(43).temperatures(1101).message());
+    EXPECT_EQ(sent(), retransmit(41));
+    take();
+    records().hook = nullptr;
+  }
+}
+
+// Number 1 far past the last number accepted: the analyser was switched off and on and began a new run.
+// It is no jump of the same run: nothing of it is taken or answered, and the host is told the number
+// accepted last, to take the analyser up as at a start. Another number that far on is a jump as before.
+TEST_F(MessageHandlerTest, NumberOneFarPastTheLastNumberIsANewRunLeftForTheTakeUpAndAnyOtherFarNumberAJump) {
+  acceptFirst(70);
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  const QByteArray first = status(1).message();
+  feed(first);
+  EXPECT_EQ(sent(), QByteArray()) << "left unanswered";
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::optional<int>(70));
+  take();
+  for (const QByteArray& later : {first, status(2).message(), status(71).message()}) {
+    feed(later);
+    EXPECT_EQ(sent(), QByteArray());
+    EXPECT_TRUE(take().empty()) << "nothing of the new run is published";
+  }
+  // A handler made for the take-up starts afresh.
+  ASSERT_TRUE(command->SetIPMode(Init));
+  enterRun();
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  acceptFirst(70);
+  feed(status(120).message());
+  EXPECT_EQ(sent(), QByteArray()) << "a jump drops the message";
+  EXPECT_EQ(command->NumberedAfreshAfter(), std::nullopt);
+  EXPECT_TRUE(names(take()).contains(QStringLiteral("E80047769")));
+}

@@ -118,6 +118,8 @@ void AnalyserSimulator::forgetRun(std::optional<int> firstNumber) {
   m_sendAttempts = 0;
   m_lotActive = false;
   m_awaitingLotAnswer = false;
+  m_lotKnown = false;
+  m_tubesWithoutAssayLot.clear();
 }
 
 void AnalyserSimulator::powerCycle(std::optional<int> firstNumber) {
@@ -193,6 +195,17 @@ void AnalyserSimulator::sendRaw(const QByteArray& bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rawToSend.push_back(bytes);
   }
+  wake();
+}
+
+void AnalyserSimulator::readAsTheWorkstations(const QByteArray& bytes) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state.switchedOff) return;
+    m_input += bytes;
+    handleInput();
+  }
+  m_changed.notify_all();
   wake();
 }
 
@@ -291,14 +304,9 @@ void AnalyserSimulator::step(Clock::time_point now) {
     return;
   }
   if (m_pendingCarousel) {
-    if (std::exchange(m_loseNextCarousel, false))
-      ++m_state.carouselsLost;
-    else
-      write(MessageEncoder::carouselMessage(*m_pendingCarousel));
+    const CarouselContent content = *m_pendingCarousel;
     m_pendingCarousel.reset();
-    m_lotActive = true;
-    m_awaitingLotAnswer = false;
-    m_lotDeadline = now + std::chrono::milliseconds(m_options.ackTimeoutMs);
+    readCarousel(content, now);
     return;
   }
   if (m_pendingConfig) {
@@ -306,6 +314,35 @@ void AnalyserSimulator::step(Clock::time_point now) {
     m_pendingConfig.reset();
   }
   if (now >= m_nextCycle) sendNewStatus(now);
+}
+
+void AnalyserSimulator::readCarousel(const CarouselContent& content, Clock::time_point now) {
+  if (std::exchange(m_loseNextCarousel, false))
+    ++m_state.carouselsLost;
+  else
+    write(MessageEncoder::carouselMessage(content));
+  m_lotKnown = false;
+  m_lotActive = true;
+  m_awaitingLotAnswer = false;
+  m_lotDeadline = now + lotAnswerWait();
+}
+
+void AnalyserSimulator::withoutKnownAssayLots(StatusContent& content) {
+  if (!m_options.noAssayLotWithoutLotMessage) return;
+  // A reading of a tube loaded without its lot carries none either.
+  if (content.testControl == 0) {
+    int& waiting = m_tubesWithoutAssayLot[content.assayNumber];
+    if (waiting > 0) {
+      --waiting;
+      content.assayLot = 0;
+    }
+  }
+  if (m_lotKnown) return;
+  for (LoadTubeContent& tube : content.loadChain) {
+    if (tube.tubeCode < 0 || tube.tubeCode >= 127) continue;
+    tube.assayLot = 0;
+    ++m_tubesWithoutAssayLot[tube.assayNumber];
+  }
 }
 
 int AnalyserSimulator::nextSequence() {
@@ -320,8 +357,10 @@ std::array<int, 8> AnalyserSimulator::driftingTemperatures() {
   return readings;
 }
 
-QByteArray AnalyserSimulator::buildStatus(int sequence, const StatusContent& content) {
+QByteArray AnalyserSimulator::buildStatus(int sequence, const StatusContent& given) {
   ++m_cycle;
+  StatusContent content = given;
+  withoutKnownAssayLots(content);
   const QByteArray message =
       MessageEncoder::statusMessage(sequence, content, content.temperatures.value_or(driftingTemperatures()));
   m_history[sequence] = message;
@@ -539,6 +578,7 @@ bool AnalyserSimulator::handleRunInput() {
     m_awaitingLotAnswer = false;
     if (c == 'Z') {
       ++m_state.lotAccepted;
+      m_lotKnown = true;
       m_lotActive = false;
     } else {
       ++m_state.lotRefused;  // the lot message follows again
@@ -572,7 +612,14 @@ bool AnalyserSimulator::handleRunInput() {
     case 'G':
       // A workstation that starts again joins the running analyser, which reads its carousel for it.
       m_input.remove(0, 1);
-      if (m_options.carouselOnRun) m_pendingCarousel = m_options.carousel;
+      if (!m_options.carouselOnRun) return true;
+      if (m_options.carouselAmidResends && !m_unacked.empty()) {
+        readCarousel(m_options.carousel, Clock::now());
+        write(m_history[m_unacked.front()]);
+        ++m_state.statusWrites;
+        return true;
+      }
+      m_pendingCarousel = m_options.carousel;
       return true;
     default:
       m_input.remove(0, 1);
@@ -590,7 +637,7 @@ void AnalyserSimulator::onLotMessage(const QByteArray& lot) {
   write(QByteArray("z") + echo + MessageEncoder::kTerminator);
   m_awaitingLotAnswer = true;
   m_lotActive = true;
-  m_lotDeadline = Clock::now() + std::chrono::milliseconds(m_options.ackTimeoutMs);
+  m_lotDeadline = Clock::now() + lotAnswerWait();
 }
 
 void AnalyserSimulator::acknowledge() {

@@ -97,6 +97,8 @@ class AnalyserSimulator {
   void plugLineBack();
   // Bytes put on the line as they are, next to the analyser's own.
   void sendRaw(const QByteArray& bytes);
+  // Bytes the analyser reads as if the workstation had sent them (a command it took from the line).
+  void readAsTheWorkstations(const QByteArray& bytes);
 
   SimulatorState state() const;
   // Waits until the condition holds on the state (true) or timeoutMs passed (false).
@@ -122,6 +124,13 @@ class AnalyserSimulator {
   void acknowledge();
   void retransmit(int sequence);
   void onLotMessage(const QByteArray& lot);
+  std::chrono::milliseconds lotAnswerWait() const {
+    return std::chrono::milliseconds(m_options.lotAnswerMs > 0 ? m_options.lotAnswerMs : m_options.ackTimeoutMs);
+  }
+  // The carousel read: its report goes out (or is lost on purpose) and the lot exchange opens.
+  void readCarousel(const CarouselContent& content, Clock::time_point now);
+  // What an analyser without an accepted lot message reports (noAssayLotWithoutLotMessage).
+  void withoutKnownAssayLots(StatusContent& content);
   void step(Clock::time_point now);
   void sendNewStatus(Clock::time_point now);
   int nextSequence();
@@ -168,6 +177,10 @@ class AnalyserSimulator {
   bool m_awaitingLotAnswer = false;
   Clock::time_point m_lotDeadline;
   int m_wrongEchoesLeft = 0;
+  // A lot message was accepted for the carousel read last.
+  bool m_lotKnown = false;
+  // Per test: tubes loaded without a known assay lot and not read yet.
+  std::map<int, int> m_tubesWithoutAssayLot;
   // Download.
   int m_lineNumber = 0;
   int m_resendsGiven = 0;

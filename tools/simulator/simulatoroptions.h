@@ -24,6 +24,7 @@ enum class Fault {
 struct SimulatorOptions {
   int cycleMs = 30000;      // one status message per cycle
   int ackTimeoutMs = 2000;  // an unanswered message is sent again after this
+  int lotAnswerMs = 0;      // a lot exchange left unanswered this long is given up (0: ackTimeoutMs)
   int maxSendAttempts = 5;  // then the analyser gives the message up
   int firstSequence = 1;
   // Status messages generated when no content was queued (the demonstration run).
@@ -41,6 +42,12 @@ struct SimulatorOptions {
   bool carouselOnRun = true;
   CarouselContent carousel;
   int wrongLotEchoes = 0;
+  // An analyser that reads its carousel while it sends: a "G" while messages are unanswered sends the
+  // carousel at once, followed by the oldest unanswered message again.
+  bool carouselAmidResends = false;
+  // An analyser that knows a kit's assay lot only from a lot message it accepted for the carousel it
+  // read last: the test tubes it loads before that, and their readings, carry assay lot 0.
+  bool noAssayLotWithoutLotMessage = false;
 };
 
 }  // namespace analysersim
