@@ -47,10 +47,13 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 // the columns the formatter uses: an export formats thousands of results in a row.
 const platform::db::HashedText kAdjHistorySql(QStringLiteral("SELECT ") + strongbox::AdjustmentValidity::columns() +
                                               QStringLiteral(" FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
+// The analysis moment is read only for a result judged with an adjustment (its key; 0 or Null: none),
+// the one use the formatter makes of it: a result without one reads no row of the moments' table.
 const QString kResultColumns = QStringLiteral(
     "Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
-    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID, ") +
-    strongbox::AdjustmentValidity::analysisMomentColumn();
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID, "
+    "CASE WHEN Res_AdjustmentHistoriesID <> 0 THEN ") +
+    strongbox::AdjustmentValidity::analysisMomentColumn() + QStringLiteral(" END");
 const platform::db::HashedText kResultSql(QStringLiteral("SELECT ") + kResultColumns +
                                           QStringLiteral(" FROM Results WHERE Res_ID = ?"));
 enum ResultColumn {

@@ -191,6 +191,17 @@ TEST_F(StoredResults, KitExpiryAndAdjustmentDates) {
       {"adjusted earlier on the day of the analysis", [](auto& r) { r.analysed = kAdjustedOn + 0.01; },
        {"2.50", kTsh, "", true}},
       {"adjusted after the analysis", [](auto& r) { r.analysed = kAdjustedOn - 0.01; }, {"2.50", kTsh, "HADJ", true}},
+      // Summer time's repeated hour: the local stamps put the analysis before the adjustment's end, the
+      // moments kept beside them 30 minutes after it. The moments hold.
+      {"stamped before the adjustment ended, analysed 30 minutes after it by the moments",
+       [](auto& r) { r.analysed = kAdjustedOn - 0.01; }, {"2.50", kTsh, "", true}, false,
+       [](FormatterTestDatabase& db, int32_t id) {
+         db.execute(QStringLiteral("UPDATE ResultMoments SET RM_AnalyzedUTC = (SELECT AM_CalibratedUTC + 1800 FROM "
+                                   "AdjustmentMoments WHERE AM_AdjustmentHistoriesID = 8) WHERE RM_ResultsID = ?"),
+                    {id});
+         ASSERT_FALSE(db.scalar(QStringLiteral("SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?"), {id})
+                          .isNull());
+       }},
       {"stored as adjustment overdue, its adjustment dated after the analysis: ADJ as every overdue result",
        [](auto& r) { r.status = 32; r.analysed = kAdjustedOn - 0.01; }, {"2.50", kTsh, "ADJ,HADJ", true}},
       {"stored as adjustment overdue within the frequency's days", [](auto& r) { r.status = 32; r.analysed = kAdjustedOn + 1; },

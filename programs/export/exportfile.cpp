@@ -64,7 +64,7 @@ QList<docuforge::udtExport> PopulateCollection(const ExportList& list, bool bPri
       if (row.bIncomplete) r.sFlags += (r.sFlags.isEmpty() ? QString() : QStringLiteral(";")) + kIncompleteFlag;
       r.sPrefix = row[COL_PREFIX];
     }
-    records.append(r);
+    records.append(std::move(r));
   }
   return records;
 }
