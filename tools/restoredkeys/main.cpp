@@ -42,24 +42,6 @@ QString listText(const std::vector<safekeep::WorkAfterBackup::Sample>& samples, 
   return text;
 }
 
-// The lab's data the work taken away is measured against: the database set aside, or, when it holds no
-// work beyond what the restore before put back, what that restore measured against (whose list this
-// one then takes back). A record that cannot be read, or a database or copy gone since, keeps the set-
-// aside database: the lists then name more, never less.
-platform::RestoreWorkLists::Record measuredAgainst(const QString& setAside, const QString& copy, const QString& list,
-                                                   const QString& note) {
-  platform::RestoreWorkLists::Record record{setAside, copy, {}};
-  QStringList earlier = platform::RestoreWorkLists::noted(note);
-  earlier.removeAll(list);
-  if (earlier.isEmpty()) return record;
-  const auto before = platform::RestoreWorkLists::readRecord(earlier.back());
-  if (!before || !QFileInfo(before->base).isFile() || !QFileInfo(before->copy).isFile()) return record;
-  if (!safekeep::WorkAfterBackup::of(setAside, before->copy).empty()) return record;
-  record.base = before->base;
-  record.takesBack = earlier.back();
-  return record;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +83,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(workList)) {
       const QString list = parser.value(workList);
-      const auto record = measuredAgainst(parser.value(setAside), parser.value(backupCopy), list, parser.value(workNotice));
+      const auto record = safekeep::WorkAfterBackup::measuredAgainst(parser.value(setAside), parser.value(backupCopy), list, parser.value(workNotice));
       const auto samples = safekeep::WorkAfterBackup::of(record.base, record.copy);
       const QString text = listText(samples, record.base, record.copy, record.takesBack);
       // The record first: a list is never without what it was measured against.
