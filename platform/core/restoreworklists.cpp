@@ -58,7 +58,8 @@ QStringList RestoreWorkLists::standing(const QStringList& lists) {
   QStringList left;
   for (const QString& list : lists)
     if (!takenBack.contains(list)) left << list;
-  return left;
+  // Records that take each other back (edited by hand) leave every list named.
+  return left.isEmpty() ? lists : left;
 }
 
 }  // namespace platform

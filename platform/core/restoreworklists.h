@@ -35,7 +35,8 @@ class RestoreWorkLists {
   // The lists the note at `note` names, in the order the restores wrote them (none without a note);
   // answers why it cannot be read in `problem`.
   static QStringList noted(const QString& note, QString* problem = nullptr);
-  // Of `lists` (as noted), those whose work the data lacks: each that no other of them takes back.
+  // Of `lists` (as noted), those whose work the data lacks: each that no other of them takes back (all of
+  // them when each is taken back, which only records edited by hand can say).
   static QStringList standing(const QStringList& lists);
 };
 

@@ -50,6 +50,8 @@ TEST(RestoreWorkLists, AListALaterNotedListTakesBackIsNotStanding) {
   ASSERT_EQ(record("two", "one"), QString());
   ASSERT_EQ(record("three", "two"), QString());
   ASSERT_EQ(record("apart", nullptr), QString());
+  ASSERT_EQ(record("round-a", "round-b"), QString());
+  ASSERT_EQ(record("round-b", "round-a"), QString());
   const struct {
     const char* what;
     QStringList noted;
@@ -62,6 +64,7 @@ TEST(RestoreWorkLists, AListALaterNotedListTakesBackIsNotStanding) {
       {"the taking list not noted", {list("one"), list("three")}, {list("one"), list("three")}},
       {"a list after work was done names its own", {list("one"), list("apart")}, {list("one"), list("apart")}},
       {"a list without a record", {list("one"), list("none")}, {list("one"), list("none")}},
+      {"records taking each other back", {list("round-a"), list("round-b")}, {list("round-a"), list("round-b")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
