@@ -339,7 +339,7 @@ put_back() { # the reason, the exit code
   trap - EXIT
   if put_databases_back && all_put_back; then
     # Nothing was restored: no work was taken away, and no start is to say so.
-    rm -f "$(work_list)"
+    rm -f "$(work_list)" "$(work_record)"
     note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     rm -f "$marker.part" "$marker"
     remove_aside
@@ -363,6 +363,9 @@ restored_sum() { printf '%s/.%s.restored-sha256' "$aside" "$(basename "${targets
 # note that tells the next start where it is: one line for each restore's list since the last start (a
 # second restore before the host starts adds its own to the first's), written whole.
 work_list() { printf '%s.work-after-backup.txt' "$aside"; }
+# Beside it, what it was measured against (platform::RestoreWorkLists names it so): a later restore's
+# list takes back this one when it replaces only what this restore put back.
+work_record() { printf '%s.work-after-backup.record' "$aside"; }
 work_notice="$folder/restore-work-list"
 # Writes the note with the lists it names but this restore's, and this restore's too when $1 is `add`;
 # without a list left it removes the note.
@@ -378,7 +381,7 @@ prepare_copy() { # an index into targets, the copy beside its place
   base="$(basename "${targets[$1]}")"
   if [ -e "$aside/$base" ]; then
     arguments+=(--set-aside "$aside/$base")
-    [ "$1" != 0 ] || arguments+=(--work-list "$(work_list)" --backup-copy "$backups/${chosen[0]}")
+    [ "$1" != 0 ] || arguments+=(--work-list "$(work_list)" --backup-copy "$backups/${chosen[0]}" --work-notice "$work_notice")
   fi
   said="$("$restored_keys" "${arguments[@]}")" || return 1
   restored_said+="${said:+$said$'\n'}"
@@ -462,7 +465,7 @@ if [ "$mode" != restore ]; then
       echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
       exit 1
     fi
-    rm -f "$(work_list)"
+    rm -f "$(work_list)" "$(work_record)"
     note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     own_end=1
     rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }

@@ -1917,10 +1917,11 @@ TEST(RestoreBackupScript, ARestoreKilledPartWayIsFinishedOrUndoneFromItsMarker) 
         const QMap<QString, QByteArray> setAside = filesOf(asideFolder);
         EXPECT_EQ(setAside.keys(), databases);
         for (const QString& name : databases) EXPECT_TRUE(setAside.value(name) == before.value(name)) << name.toStdString();
-        // Beside them the list of the work the restore took away, and the note that tells the next start where it is.
+        // Beside them the list of the work the restore took away with its record, and the note that tells the next
+        // start where it is.
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(' ').toStdString(),
-                  QStringLiteral("%1.work-after-backup.txt restore-work-list VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock "
-                                 "VARENLUX1000Errors.db VARENLUX1000Languages.db")
+                  QStringLiteral("%1.work-after-backup.record %1.work-after-backup.txt restore-work-list VARENLUX1000.db "
+                                 "VARENLUX1000.ini VARENLUX1000.lock VARENLUX1000Errors.db VARENLUX1000Languages.db")
                       .arg(QFileInfo(asideFolder).fileName())
                       .toStdString());
       } else {
@@ -2584,10 +2585,49 @@ TEST(RestoreBackupScript, AWorkstationMadeFromADiskImageOfThisOneKeepsToItsOwnRu
   }
 }
 
+namespace {
+
+// Restores the data folder `folder` with each of `restores` (the restore script's arguments) in turn;
+// answers the list of the work taken away each names (none after a restore that failed or named none).
+QStringList workListsOf(const QString& folder, const std::vector<QStringList>& restores) {
+  QStringList lists;
+  for (const QStringList& arguments : restores) {
+    const Finished restored = restoreWith(arguments, withSettingsOf(folder));
+    const QRegularExpressionMatch list =
+        QRegularExpression(QStringLiteral("the list is in (\\S+work-after-backup\\.txt)")).match(restored.output);
+    if (restored.exitCode != 0 || !list.hasMatch()) {
+      ADD_FAILURE() << "exit code " << restored.exitCode << "\n" << restored.output.toStdString() << restored.errors.toStdString();
+      return {};
+    }
+    lists << list.captured(1);
+  }
+  return lists;
+}
+
+// The host started after two restores, the second over what the first put back: its event log names the
+// second's list once and not the first's, which the second's covers (and says so); the note goes.
+void startNamesTheLastListOnly(const QString& folder, const QStringList& lists) {
+  ASSERT_EQ(lists.size(), 2);
+  ASSERT_NE(lists.front(), lists.back());
+  EXPECT_TRUE(fileText(lists.back()).contains(QStringLiteral("so this list covers its list %1").arg(lists.front())))
+      << fileText(lists.back()).toStdString();
+  const Finished started = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder});
+  ASSERT_EQ(started.exitCode, 0) << started.errors.toStdString();
+  const QString logged = platform::db::Connection::open(folder + "/VARENLUX1000Errors.db")
+                             ->scalar(QStringLiteral("SELECT group_concat(AdditionalString, '|') FROM ZEPErrors WHERE Source = 'Restore'"))
+                             .toString();
+  EXPECT_EQ(logged.count(lists.back()), 1) << logged.toStdString();
+  EXPECT_EQ(logged.count(lists.front()), 0) << logged.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + "/restore-work-list"));
+}
+
+}  // namespace
+
 // Two restores before the host starts again (the same run twice, or an older run after a newer one): the
-// start names every list of the work the restores took away in the event log, not only the last one's,
-// and the note goes.
-TEST(RestoreBackupScript, TwoRestoresBeforeTheNextStartAreBothNamedInTheEventLog) {
+// second puts its run back over what the first put back, on which no work was done, so its list is
+// measured against the lab's data before the first and takes the first one's back. The start names that
+// list in the event log, once, and not the first; the note goes.
+TEST(RestoreBackupScript, TwoRestoresBeforeTheNextStartNameTheLastListWhichCoversTheFirst) {
   const struct {
     const char* what;
     bool olderSecond;
@@ -2602,24 +2642,73 @@ TEST(RestoreBackupScript, TwoRestoresBeforeTheNextStartAreBothNamedInTheEventLog
     for (int made = 0; made < 2; ++made) ASSERT_EQ(backupRunInto(folder, backups), 0);
     const QStringList runs = runMoments(backups);
     ASSERT_EQ(runs.size(), 2);
-    QStringList lists;
-    for (const QStringList& arguments : {QStringList(), c.olderSecond ? QStringList({"--from", runs.front()}) : QStringList()}) {
-      const Finished restored = restoreWith(arguments, withSettingsOf(folder));
-      ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
-      const QRegularExpressionMatch list =
-          QRegularExpression(QStringLiteral("the list is in (\\S+work-after-backup\\.txt)")).match(restored.output);
-      ASSERT_TRUE(list.hasMatch()) << restored.output.toStdString();
-      lists << list.captured(1);
-    }
-    ASSERT_NE(lists.front(), lists.back());
-    const Finished started = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder});
-    ASSERT_EQ(started.exitCode, 0) << started.errors.toStdString();
-    const QString logged = platform::db::Connection::open(folder + "/VARENLUX1000Errors.db")
-                               ->scalar(QStringLiteral("SELECT group_concat(AdditionalString, '|') FROM ZEPErrors WHERE Source = 'Restore'"))
-                               .toString();
-    for (const QString& list : lists) EXPECT_EQ(logged.count(list), 1) << logged.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder + "/restore-work-list"));
+    const QStringList lists =
+        workListsOf(folder, {QStringList(), c.olderSecond ? QStringList({"--from", runs.front()}) : QStringList()});
+    startNamesTheLastListOnly(folder, lists);
   }
+}
+
+// An older backup restored, then a newer one, before the next start: b1; a sample begun (W0) and run 2's
+// samples finished (W1); b2; W0 finished and run 3's samples made (W2); --from b1, then the plain
+// restore (b2). The data finally restored (b2) holds W1 finished: the start names only the list of what
+// it lacks, W0's finish and W2, measured against the lab's data before both restores. Running W1 again
+// would double its results.
+TEST(RestoreBackupScript, AnOlderBackupRestoredThenANewerOneNamesOnlyTheWorkTheDataFinallyRestoredLacks) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const QString main = folder + "/VARENLUX1000.db";
+  const QString backups = folder + "/backups";
+  const auto backup = [&] {
+    const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(folder));
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+  };
+  const auto highestSample = [&] { return scalarOf(main, "SELECT max(Sam_ID) FROM Samples"); };
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  backup();
+  const int b1Highest = highestSample();
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  // W0: a sample begun, its result not yet measured, as a host leaves it between two measurements.
+  int w0 = 0;
+  {
+    const auto db = platform::db::Connection::open(main);
+    db->Execute(QStringLiteral("INSERT INTO Samples (Sam_Status, Sam_AccessionNum, Sam_TimeCreated) "
+                               "SELECT 10, 'W0-BEGUN', max(Sam_TimeCreated) FROM Samples"));
+    w0 = db->scalar(QStringLiteral("SELECT max(Sam_ID) FROM Samples")).toInt();
+    db->Execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status, Res_Type, Res_TimeCreated) "
+                               "SELECT ?1, Res_KitsID, 0, 1, Res_TimeCreated FROM Results ORDER BY Res_ID DESC LIMIT 1"),
+                {w0});
+  }
+  ASSERT_GT(w0, b1Highest + 1);
+  backup();
+  const QStringList runs = runMoments(backups);
+  ASSERT_EQ(runs.size(), 2);
+  {
+    const auto db = platform::db::Connection::open(main);
+    db->Execute(QStringLiteral("UPDATE Results SET Res_Status = 20 WHERE Res_SamplesID = ?1"), {w0});
+    db->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?1"), {w0});
+  }
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  const int handedOut = highestSample();
+  ASSERT_GT(handedOut, w0);
+
+  const QStringList lists = workListsOf(folder, {QStringList({"--from", runs.front()}), QStringList()});
+  ASSERT_EQ(lists.size(), 2);
+  ASSERT_EQ(highestSample(), w0);
+  const QString last = fileText(lists.back());
+  // W0 finished after b2, and W2 begun after it; W1 is in b2 as it was finished.
+  EXPECT_TRUE(last.contains(QRegularExpression(QStringLiteral("sample %1, accession W0-BEGUN: [^\n]+ \\(run on after the backup; finished\\)\n").arg(w0))))
+      << last.toStdString();
+  for (int sample = b1Highest + 1; sample <= handedOut; ++sample) {
+    if (sample == w0) continue;
+    const bool w2 = sample > w0;
+    EXPECT_EQ(last.contains(QStringLiteral("sample %1, accession ").arg(sample)), w2) << sample << "\n" << last.toStdString();
+  }
+  EXPECT_TRUE(last.contains(QStringLiteral("was made, which the restore took away (their reports and what the LIS was sent stay as "
+                                           "they were): %1\n")
+                                .arg(handedOut - w0 + 1)))
+      << last.toStdString();
+
+  startNamesTheLastListOnly(folder, lists);
 }
 
 // A restore over a database whose engine's record of the keys it handed out was lowered or removed since

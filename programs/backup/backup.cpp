@@ -440,8 +440,8 @@ void Backup::DBCleanup() {
       progress(madeBefore ? m_textServer->GetText(BackupText::ProgressLetGoTaking).arg(rows).arg(table, moment(*madeBefore))
                           : m_textServer->GetText(BackupText::ProgressLetGoTakingNoRun).arg(rows).arg(table));
     });
-    // A long purge says how far it is, each tenth of a table's rows to go.
-    // A purge done in one transaction says nothing more than its count below.
+    // A long purge says how far it is, each tenth of a table's rows to go (a purge done in one
+    // transaction says only its count when it ends).
     int lastTenth = 0;
     QString lastTable;
     cleanup.setProgress([&](const QString& table, int done, int total) {
@@ -452,6 +452,11 @@ void Backup::DBCleanup() {
       if (tenth <= lastTenth || (done >= total && lastTenth == 0)) return;
       lastTenth = tenth;
       progress(m_textServer->GetText(BackupText::ProgressPurgedSoFar).arg(table).arg(done).arg(total));
+    });
+    // Each table's count as its purge ends (the rows left without their parent too), not all at the end.
+    cleanup.setTableDone([&](const QString& table, int purged) {
+      m_rowsPurged = cleanup.rowsPurged();
+      progress(m_textServer->GetText(BackupText::ProgressPurgedTable).arg(table).arg(purged));
     });
     // A clock that went back, or one far ahead of what the lab last stored, is said: the runs' record of
     // the order of making holds back what such a clock would purge.

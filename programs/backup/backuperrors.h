@@ -102,6 +102,8 @@ inline constexpr int32_t HeldPurgeGoesByItself = 2954;
 inline constexpr int32_t ProgressHeldPurgeLetGoTookNone = 2955;
 // Rows held back by a step ahead of more than a day not yet confirmed (the rows, the step's two moments).
 inline constexpr int32_t ProgressPurgeHeldUnconfirmed = 2956;
+// A table's purge done: the table, the rows it took.
+inline constexpr int32_t ProgressPurgedTable = 2957;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -1,15 +1,20 @@
 #pragma once
 // A deletion of many rows that never holds the database's write lock for long: the rows a condition
-// chooses go in the order of their keys, in chunks of kChunk rows, as many chunks in one transaction as
-// fit in kTargetMs (a disk's flush at the commit comes on top: no size of batch shortens it). After each
-// transaction the lock is left free, before the next one of any table, for twice as long as it was
-// held: the engine's busy wait sleeps between two tries at most about half as long as it has waited so
-// far (up to 100 ms), so a program that began to wait during the transaction (a host storing what its
-// analyser sends) takes the lock in that time. What was deleted stays deleted when a later transaction
-// fails or the deletion is stopped: each is whole or not at all. Each chunk reads only its own rows: its
-// bounds on the key are the only terms on the key the engine can walk by (a condition's own terms on the
-// key carry a "+", which keeps them from being walked by), and the deletion's highest key bounds the
-// search for the next chunk, so the rows after it are never read.
+// chooses go in the order of their keys, in chunks, as many chunks in one transaction as fit in its
+// budget of kTargetMs, the commit's flush counted in it. How long a chunk costs, its share of the
+// commit's flush included, is learnt from the transactions before (a loaded disk flushes slowly): a
+// transaction takes no more chunks than that cost fits in the budget, and stops early when its
+// deletions alone reach it. A chunk whose cost alone passes the budget is halved (down to kMinChunk
+// rows), and grows back to kChunk rows when the disk is quick again: past one chunk and the flush of its
+// pages, nothing shortens a transaction. After each transaction the lock is left free, before the next
+// one of any table, for twice as long as it was held: the engine's busy wait sleeps between two tries
+// at most about half as long as it has waited so far (up to 100 ms), so a program that began to wait
+// during the transaction (a host storing what its analyser sends) takes the lock in that time. What was
+// deleted stays deleted when a later transaction fails or the deletion is stopped: each is whole or not
+// at all. Each chunk reads only its own rows: its bounds on the key are the only terms on the key the
+// engine can walk by (a condition's own terms on the key carry a "+", which keeps them from being walked
+// by), and the deletion's highest key bounds the search for the next chunk, so the rows after it are
+// never read.
 #include <QElapsedTimer>
 #include <QString>
 #include <QVariantList>
@@ -26,6 +31,8 @@ namespace safekeep {
 class BatchedDeletion {
  public:
   static constexpr int kChunk = 256;
+  static constexpr int kMinChunk = 16;
+  // A transaction's budget: its deletions and its commit's flush together.
   static constexpr int kTargetMs = 50;
   static constexpr int kFreeMs = 2;  // the least time the lock is left free after a transaction
 
@@ -50,6 +57,9 @@ class BatchedDeletion {
   QElapsedTimer m_sinceBatch;
   qint64 m_freeFor = 0;
   qint64 m_longestHeld = 0;
+  // The rows of a chunk now, and what a chunk cost in the last transaction, its commit included (ms).
+  int m_chunk = kChunk;
+  double m_chunkMs = 0;
 };
 
 }  // namespace safekeep

@@ -227,12 +227,13 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
   if (total == 0) return;
   // Counted batch by batch: a purge stopped part-way counts what it deleted.
   int counted = 0;
-  deletion.run(table, key, chosen, values, upTo, [&](int deleted) {
+  const int deleted = deletion.run(table, key, chosen, values, upTo, [&](int deleted) {
     m_rowsPurged += deleted - counted;
     purged += deleted - counted;
     counted = deleted;
     if (m_progress) m_progress(table, deleted, total);
   });
+  if (deleted > 0 && m_tableDone) m_tableDone(table, deleted);
 }
 
 void DatabaseCleanup::whileLockHad(const std::function<void()>& step) {
@@ -266,11 +267,13 @@ int DatabaseCleanup::deleteOrphans(const char* table, const char* key, const cha
         m_main.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ?1 AND (%3)").arg(name, keyName, chosen), {upTo}).toInt();
     if (total == 0) return 0;
     int counted = 0;
-    return m_deletion.run(name, keyName, chosen, {}, upTo, [&](int deleted) {
+    const int deleted = m_deletion.run(name, keyName, chosen, {}, upTo, [&](int deleted) {
       m_rowsPurged += deleted - counted;
       counted = deleted;
       if (m_progress) m_progress(name, deleted, total);
     });
+    if (deleted > 0 && m_tableDone) m_tableDone(name, deleted);
+    return deleted;
   });
 }
 

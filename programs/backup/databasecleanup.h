@@ -112,6 +112,10 @@ class DatabaseCleanup {
   // Told after each batch of a table's purge: the rows it deleted so far of the rows it chose.
   using PurgeProgress = std::function<void(const QString& table, int done, int total)>;
   void setProgress(PurgeProgress progress) { m_progress = std::move(progress); }
+  // Told when a table's purge (of a kind of its rows, or of its rows left without their parent) is
+  // done and took rows: the rows it took, so that each is said as it ends, not all at the end.
+  using TableDone = std::function<void(const QString& table, int purged)>;
+  void setTableDone(TableDone done) { m_tableDone = std::move(done); }
   // Why another program's hold of the write lock stopped the purge (empty when it did not).
   const QString& lockHeld() const { return m_lockHeld; }
   const QString& lockHeldFile() const { return m_lockHeldFile; }
@@ -164,6 +168,7 @@ class DatabaseCleanup {
   bool m_letGo = false;
   LetGoTaking m_letGoTaking;
   PurgeProgress m_progress;
+  TableDone m_tableDone;
   QString m_lockHeld;
   QString m_lockHeldFile;
   int64_t m_rowsPurged = 0;

@@ -1,9 +1,12 @@
 #include "programs/backup/workafterbackup.h"
 
 #include "globals/varenluxglobals.h"
+#include "platform/core/error.h"
 #include "platform/db/databasehandle.h"
 
 #include <sqlite3.h>
+
+#include <QFileInfo>
 
 namespace safekeep {
 
@@ -49,6 +52,24 @@ std::vector<WorkAfterBackup::Sample> WorkAfterBackup::of(const QString& setAside
     return true;
   });
   return samples;
+}
+
+platform::RestoreWorkLists::Record WorkAfterBackup::measuredAgainst(const QString& setAside, const QString& copy,
+                                                                    const QString& list, const QString& note) {
+  platform::RestoreWorkLists::Record record{setAside, copy, {}};
+  QStringList earlier = platform::RestoreWorkLists::noted(note);
+  earlier.removeAll(list);
+  if (earlier.isEmpty()) return record;
+  const auto before = platform::RestoreWorkLists::readRecord(earlier.back());
+  if (!before || !QFileInfo(before->base).isFile() || !QFileInfo(before->copy).isFile()) return record;
+  try {
+    if (!of(setAside, before->copy).empty()) return record;
+  } catch (const platform::Error&) {
+    return record;
+  }
+  record.base = before->base;
+  record.takesBack = earlier.back();
+  return record;
 }
 
 QString WorkAfterBackup::line(const Sample& sample) {

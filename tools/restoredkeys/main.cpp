@@ -5,7 +5,11 @@
 // that one handed out (platform::db::KeySequences), so that no number a report, a run log or the LIS
 // already carries is given to other data. With --work-list, the samples of the main database set aside
 // that were begun or run on after the backup copy (--backup-copy) was made are listed, before any key
-// is raised, into that file (written whole) and on standard output (safekeep::WorkAfterBackup).
+// is raised, into that file (written whole) and on standard output (safekeep::WorkAfterBackup). With
+// --work-notice, the note of the lists written since the last start: when the database set aside holds
+// no work beyond what the restore before put back (the copy its list's record names), the work is
+// measured against the lab's data that restore measured against, and the new list takes that one back
+// (platform::RestoreWorkLists); its record is written beside it.
 // Exit codes: 0 done, 1 a database or the list cannot be read or written (the reason on standard
 // error), 2 a command line it cannot use.
 #include "programs/backup/workafterbackup.h"
@@ -13,6 +17,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/restoreworklists.h"
 #include "platform/core/wholefile.h"
 #include "platform/db/keysequences.h"
 
@@ -23,11 +28,16 @@
 
 namespace {
 
-QString listText(const std::vector<safekeep::WorkAfterBackup::Sample>& samples, const QString& setAside, const QString& copy) {
+QString listText(const std::vector<safekeep::WorkAfterBackup::Sample>& samples, const QString& base, const QString& copy,
+                 const QString& takesBack) {
   QString text = QStringLiteral("The samples of %1 begun or run on after the backup copy %2 was made, which the restore took "
                                 "away (their reports and what the LIS was sent stay as they were): %3\n")
-                     .arg(setAside, copy)
+                     .arg(base, copy)
                      .arg(samples.size());
+  if (!takesBack.isEmpty())
+    text += QStringLiteral("(%1 is the lab's data before the restores since the last start: the restore before this one put "
+                           "back data no work was done on since, so this list covers its list %2)\n")
+                .arg(base, takesBack);
   for (const auto& sample : samples) text += safekeep::WorkAfterBackup::line(sample) + QLatin1Char('\n');
   return text;
 }
@@ -40,7 +50,8 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral(
       "Brings the database RESTORED, put back from a backup copy, to the data folder's access rule; with --set-aside, "
       "raises its key sequences to the highest keys the database it replaces handed out; with --work-list, lists first "
-      "the samples of that database begun or run on after the copy --backup-copy was made. Exit codes: 0 done, 1 a file "
+      "the samples of that database begun or run on after the copy --backup-copy was made (with --work-notice, of the lab's "
+      "data before the restores since the last start when only restored data was set aside since). Exit codes: 0 done, 1 a file "
       "cannot be read or written, 2 a command line it cannot use."));
   parser.addPositionalArgument(QStringLiteral("RESTORED"), QStringLiteral("The database put back, not yet in its place."));
   const QCommandLineOption setAside(QStringLiteral("set-aside"), QStringLiteral("The database it replaces."), QStringLiteral("FILE"));
@@ -48,11 +59,15 @@ int main(int argc, char** argv) {
                                     QStringLiteral("FILE"));
   const QCommandLineOption backupCopy(QStringLiteral("backup-copy"), QStringLiteral("The backup copy put back (with --work-list)."),
                                       QStringLiteral("FILE"));
-  parser.addOptions({setAside, workList, backupCopy});
+  const QCommandLineOption workNotice(QStringLiteral("work-notice"),
+                                      QStringLiteral("The note of the lists written since the last start (with --work-list)."),
+                                      QStringLiteral("FILE"));
+  parser.addOptions({setAside, workList, backupCopy, workNotice});
   platform::CommandLine commandLine(parser, 1, 1);
   commandLine.processOrExit(app.arguments());
   if (parser.isSet(workList) != parser.isSet(backupCopy) || (parser.isSet(workList) && !parser.isSet(setAside)))
     commandLine.failWithUsage(QStringLiteral("--work-list needs --backup-copy and --set-aside"));
+  if (parser.isSet(workNotice) && !parser.isSet(workList)) commandLine.failWithUsage(QStringLiteral("--work-notice needs --work-list"));
   const QString restored = parser.positionalArguments().constFirst();
   for (const QString& file : {restored, parser.value(setAside), parser.value(backupCopy)})
     if (!file.isEmpty() && !QFileInfo(file).isFile())
@@ -67,9 +82,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (parser.isSet(workList)) {
-      const auto samples = safekeep::WorkAfterBackup::of(parser.value(setAside), parser.value(backupCopy));
-      const QString text = listText(samples, parser.value(setAside), parser.value(backupCopy));
-      if (const auto failure = platform::WholeFile::write(parser.value(workList), text.toUtf8())) {
+      const QString list = parser.value(workList);
+      const auto record = safekeep::WorkAfterBackup::measuredAgainst(parser.value(setAside), parser.value(backupCopy), list, parser.value(workNotice));
+      const auto samples = safekeep::WorkAfterBackup::of(record.base, record.copy);
+      const QString text = listText(samples, record.base, record.copy, record.takesBack);
+      // The record first: a list is never without what it was measured against.
+      if (const QString failure = platform::RestoreWorkLists::writeRecord(list, record); !failure.isEmpty()) {
+        errors << "vl-restoredkeys: " << failure << Qt::endl;
+        return 1;
+      }
+      if (const auto failure = platform::WholeFile::write(list, text.toUtf8())) {
         errors << "vl-restoredkeys: " << failure->description << Qt::endl;
         return 1;
       }

@@ -329,6 +329,48 @@ TEST_F(CommandLine, ASignalDuringThePurgeStopsItSaysHowFarAndEndsWithZero) {
   }
 }
 
+// A purge of old rows and of the rows they leave without their parent says each table's count as that
+// table's purge ends: before the next table's lines and before the run's counts of the purge, not all
+// at the end.
+TEST_F(CommandLine, EachTablePurgedSaysItsCountAsItsPurgeEnds) {
+  constexpr int kRaw = 3000;
+  constexpr int kOrphans = 2000;
+  oldRowsBeforeARun(*this, kRaw);
+  // Finished samples whose results went, each with its patient's link row.
+  db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                            "INSERT INTO Samples (Sam_Status, Sam_AccessionNum) SELECT 20, 'GONE' || i FROM n"),
+             {kOrphans});
+  db.execute(QStringLiteral("INSERT INTO PatientSamples (PS_SamplesID) SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum LIKE 'GONE%'"));
+  const int samples = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status >= 20 AND Sam_ID NOT IN "
+                                               "(SELECT Res_SamplesID FROM Results)")).toInt();
+  const int links = db.scalar(QStringLiteral("SELECT COUNT(*) FROM PatientSamples WHERE PS_SamplesID NOT IN "
+                                             "(SELECT Sam_ID FROM Samples WHERE Sam_Status < 20 OR Sam_ID IN (SELECT Res_SamplesID FROM Results))")).toInt();
+  ASSERT_GE(samples, kOrphans);
+  ASSERT_GE(links, kOrphans);
+  const auto [code, output] = runProgram();
+  ASSERT_EQ(code, 0) << output.toStdString();
+  const QStringList lines = output.split(QLatin1Char('\n'));
+  const auto lineOf = [&](const QString& text) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      if (lines[i].contains(text)) return i;
+    return qsizetype(-1);
+  };
+  const qsizetype counts = lineOf(QStringLiteral("rows left without their parent"));
+  ASSERT_GE(counts, 0) << output.toStdString();
+  qsizetype before = -1;
+  for (const auto& [table, rows] : {std::pair{"RawData", kRaw}, std::pair{"Samples", samples}, std::pair{"PatientSamples", links}}) {
+    SCOPED_TRACE(table);
+    const qsizetype done = lineOf(QStringLiteral("purged %1: %2 rows").arg(QLatin1String(table)).arg(rows));
+    ASSERT_GE(done, 0) << output.toStdString();
+    // In the order the tables go, each after its own progress and before the run's counts.
+    EXPECT_GT(done, before) << output.toStdString();
+    EXPECT_LT(done, counts) << output.toStdString();
+    for (qsizetype i = done + 1; i < lines.size(); ++i)
+      EXPECT_FALSE(lines[i].contains(QStringLiteral("purging %1:").arg(QLatin1String(table)))) << output.toStdString();
+    before = done;
+  }
+}
+
 // A host holding the main database's write lock past the run's wait (its commits slow on a slow disk):
 // the purge stops, the run says the host held it and that the rest goes at the next run, makes its
 // copies and ends with 0; the next run purges what was left.

@@ -4,6 +4,8 @@
 #include "programs/backup/workafterbackup.h"
 #include "programs/backup/tests/backupfixture.h"
 
+#include "platform/core/wholefile.h"
+#include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,55 @@ TEST_F(WorkAfterBackupTest, TheSamplesBegunOrRunOnAfterTheCopyAreNamedByKeyAcces
                                 QStringLiteral("sample %1, accession NEW-1: %2 (begun after the backup; not finished)").arg(begunAfter).arg(test)}));
   // Nothing changed since the copy: nothing to name.
   EXPECT_TRUE(WorkAfterBackup::of(copy, copy).empty());
+}
+
+// A restore over what the restore before it put back, no work done on that since (before the next start):
+// its list is measured against the lab's data that restore measured against and takes that list back.
+// Otherwise (work done since, no earlier list, an earlier record or copy that cannot be used) it is
+// measured against the database it sets aside, naming more rather than less.
+TEST_F(WorkAfterBackupTest, ARestoreOverWhatTheRestoreBeforePutBackIsMeasuredAgainstTheLabsDataBeforeIt) {
+  const auto path = [&](const char* name) { return QDir(folder.path()).filePath(QLatin1String(name)); };
+  const auto copy = [](const QString& from, const QString& to) { platform::db::DatabaseMaintenance::copyDatabase(from, to); };
+  // b1, then a sample finished after it: the lab's data the first restore set aside.
+  copy(mainPath(), path("b1.bak"));
+  db.addResult(db.addSample(1, 20, 1, QStringLiteral("AFTER-B1")), 1, 20);
+  copy(mainPath(), path("lab.db"));
+  // What the first restore put back, as the second finds it: untouched, or worked on since.
+  copy(path("b1.bak"), path("restored.db"));
+  copy(path("b1.bak"), path("worked.db"));
+  platform::db::Connection::open(path("worked.db"))
+      ->Execute(QStringLiteral("INSERT INTO Samples (Sam_Status, Sam_AccessionNum) VALUES (20, 'WORKED')"));
+  ASSERT_FALSE(platform::WholeFile::write(path("damaged.bak"), "not a database").has_value());
+  const QString first = path("first.work-after-backup.txt");
+  const QString damaged = path("damaged.work-after-backup.txt");
+  const QString second = path("second.work-after-backup.txt");
+  ASSERT_EQ(platform::RestoreWorkLists::writeRecord(first, {path("lab.db"), path("b1.bak"), {}}), QString());
+  ASSERT_EQ(platform::RestoreWorkLists::writeRecord(damaged, {path("lab.db"), path("damaged.bak"), {}}), QString());
+  const auto note = [&](const char* name, const QStringList& lists) {
+    EXPECT_FALSE(platform::WholeFile::write(path(name), (lists.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()).has_value());
+    return path(name);
+  };
+  const struct {
+    const char* what;
+    QString setAside;
+    QString note;
+    QString base;
+    QString takesBack;
+  } cases[] = {
+      {"nothing done since", path("restored.db"), note("after-first", {first}), path("lab.db"), first},
+      {"the restore's own list noted too (a --finish)", path("restored.db"), note("own-too", {first, second}), path("lab.db"), first},
+      {"work done since", path("worked.db"), note("after-first-2", {first}), path("worked.db"), {}},
+      {"no earlier list", path("restored.db"), path("no-note"), path("restored.db"), {}},
+      {"the earlier copy not a database", path("restored.db"), note("after-damaged", {damaged}), path("restored.db"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::RestoreWorkLists::Record record =
+        WorkAfterBackup::measuredAgainst(c.setAside, path("b2.bak"), second, c.note);
+    EXPECT_EQ(record.base, c.base);
+    EXPECT_EQ(record.copy, path("b2.bak"));
+    EXPECT_EQ(record.takesBack, c.takesBack);
+  }
 }
 
 }  // namespace
