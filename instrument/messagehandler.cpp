@@ -404,6 +404,9 @@ void MessageHandler::ParseRMessage(const QString& text) {
     // Only the length decides: a digit that is not hex reads its byte as 0, as in every other field.
     if (body.size() != RecordBuilder::kCarouselBodyLength) return;
     report(IPError::CarouselLogged, kParseR, QStringLiteral("r") + body);
+    // A stop asked meanwhile leaves the lot exchange: unanswered, the analyser reads its carousel again
+    // for the next host's run command, and the stop waits for no more writes of this one.
+    if (leftByStop()) return;
     const typeReagentCarousel record = RecordBuilder::reagentCarousel(body);
     // Only a lot message handed in for this carousel counts: an older one may name other reagents.
     m_sLotMessage.clear();
@@ -411,6 +414,7 @@ void MessageHandler::ParseRMessage(const QString& text) {
     for (int tries = 0; tries < kLotAttempts && !handedIn; ++tries) {
       QVariant data = QVariant::fromValue(record);
       const bool accepted = publish(ReagentInfo, data);
+      if (leftByStop()) return;
       if (accepted && isWellFormedLotMessage(m_sLotMessage)) {
         report(IPError::LotMessageLogged, kParseR, QStringLiteral("z") + m_sLotMessage);
         handedIn = true;
@@ -440,7 +444,9 @@ void MessageHandler::ParseZMessage(const QString& text) {
       m_nLotRetries = 0;
       return;
     }
-    if (m_nLotRetries >= kLotRetries) return;
+    // A stop asked meanwhile sends the lot message no more (the next host's run command reads the
+    // carousel again).
+    if (m_nLotRetries >= kLotRetries || leftByStop()) return;
     Singletons::commWrapper()->ReceivedText();
     send(QStringLiteral("R"));
     send(QStringLiteral("r") + m_sLotMessage + QStringLiteral("z"));
