@@ -1389,6 +1389,49 @@ TEST_F(HostStopFixture, AFlushOfTheHostsOwnThreadSlowerThanTheLockWaitStopsNothi
   expectSentAndPrintedOnce();
 }
 
+// The host's own thread holds the main database's write lock for longer than the LIS waits for a frame
+// (a flush of its log that takes 40 s on a slow disk) while the LIS link sends results: the LIS turned
+// the link's first call for the line away, and the message goes at the link's next call, 10 s into that
+// flush, which goes on for more than the LIS's 15 s after it. The message's going was noted before the line was called for, so its last frame is not held
+// back behind the host's own writes: the LIS takes it at once, the answer is booked once the flush is
+// done, and no error says a message did not get through. Every result is sent and printed once.
+TEST_F(HostStopFixture, AResultsMessageGoesWhileTheHostsOwnThreadHoldsTheDatabaseLongerThanTheLisWaits) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QStringLiteral("VARENLUX1000.db-wal"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_FIRST_THREAD_ONLY"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QStringLiteral("40000"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slowFlag());
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), dir.filePath(QStringLiteral("slow-flushes")));
+  // The link's first call for the line is turned away: it calls again after the standard's 10 s.
+  lis->injectFault(lissim::Fault::Busy);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, slowDisk);
+  ASSERT_TRUE(host->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return lis->state().enquiriesSeen > 0; })) << output(host).toStdString();
+  ASSERT_EQ(lis->state().results.size(), 0);
+  // The next message's unit: its commit flushes the log for 40 s, the write lock held.
+  QFile(slowFlag()).open(QIODevice::WriteOnly);
+  ASSERT_FALSE(giveUntil(messages, given, [&] { return host->state() == QProcess::NotRunning; }))
+      << output(host).toStdString();
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, runProgress())) << log.toStdString();
+  SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + slowFlushesNoted() + QStringLiteral("\n--- LIS line ---\n") +
+                lisLog())
+                   .toStdString());
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_EQ(slowFlushesNoted().count(QStringLiteral("done ")), 1);
+  ASSERT_TRUE(lisSettled());
+  EXPECT_FALSE(lisLog().contains(QStringLiteral("held back")));
+  EXPECT_EQ(platform::db::Connection::open(errorsDatabase())
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(0x80047683u)})
+                .toInt(),
+            0);
+  expectSentAndPrintedOnce();
+}
+
 // A signal (SIGTERM, SIGINT, SIGHUP) on a disk where every flush of every file takes twice the stop's budget:
 // in the middle of a status message, or between two messages while a finished sample's screen events wait in
 // memory. In the middle of a message the host ends once the flush under way is done, past the budget,
