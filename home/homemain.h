@@ -112,6 +112,11 @@ class HomeMain : public reckoner::IMainEvents {
   // tube load and its result left the positions after the message and its reading unstored, so the
   // message itself must come again (its tube load is not applied twice, its result is stored).
   bool StoppedRunMessageResultStored();
+  // The run command about to go: with no positions stored, the run it begins is noted, and the first
+  // positions stored replace the note. A host stopped before it stored any of the run's messages so
+  // leaves the next start to ask for them from the run's first (StoppedRunBegunWithoutMessage).
+  void NoteRunCommand();
+  bool StoppedRunBegunWithoutMessage();
   globals::enumInstrumentMode Mode() const { return m_enMode; }
   void Mode(globals::enumInstrumentMode mode) { m_enMode = mode; }
   const QString& UserID() const { return m_sUserID; }

@@ -35,6 +35,12 @@ bool HomeMain::StoppedRunMessageResultStored() {
   return stored && m_objReckoner->statusRecordStored(stored->message, instrument::ResultInfo);
 }
 
+void HomeMain::NoteRunCommand() {
+  if (m_objReckoner) m_objReckoner->noteRunBegun();
+}
+
+bool HomeMain::StoppedRunBegunWithoutMessage() { return m_objReckoner && m_objReckoner->runBegunWithoutMessage(); }
+
 double HomeMain::analyserCycleSeconds() const {
   return cycleLength() ? cycleLength()->count() / 1000.0 : static_cast<double>(CycleFrequency());
 }

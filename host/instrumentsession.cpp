@@ -26,8 +26,9 @@ namespace host {
 
 namespace {
 constexpr int kSliceMs = 100;
-// The analyser numbers its status messages 0 to 255, then from 0 again.
+// The analyser numbers its status messages 0 to 255, then from 0 again; a run's first is 1.
 constexpr int kStatusNumbers = 256;
+constexpr int kFirstStatusNumber = 1;
 // At most this many messages of a session lie after the last one whose tube positions were stored.
 constexpr int kComingAgainAtMost = 8;
 
@@ -362,6 +363,9 @@ std::optional<int> InstrumentSession::startInstrumentSide(const std::function<bo
   sayWhatWasPrinted();
   if (stop()) return kFinished;
 
+  // Kept before the run command goes: a stop before any of the run's messages is stored leaves the next
+  // start to ask for them from the run's first.
+  if (!m_resumed) m_home->NoteRunCommand();
   m_command->SetIPMode(instrument::RUN);
   say(QStringLiteral("Run mode"));
   m_quiet = quietLine();
@@ -495,7 +499,18 @@ void InstrumentSession::logEvent(int32_t number, const QString& source, const QS
 bool InstrumentSession::resumeStatusNumbering(bool recovery) {
   m_resumedAfter.reset();
   const std::optional<int> last = m_home->StoppedRunMessageNumber();
-  if (!last) return false;
+  if (!last) {
+    if (!m_home->StoppedRunBegunWithoutMessage()) return false;
+    // The analyser numbers a run's messages from 1 and keeps them: those it sent while no host answered
+    // (or that a stop left unanswered) come again; one it no longer holds is given up and said.
+    const int beforeTheFirst = (kFirstStatusNumber + kStatusNumbers - 1) % kStatusNumbers;
+    m_command->ResumeStatusNumbering(beforeTheFirst);
+    m_resumedAfter = beforeTheFirst;
+    say(QStringLiteral("The stopped host sent the run command and stored none of the run's status messages: they are "
+                       "asked for from the run's first (number %1)")
+            .arg(kFirstStatusNumber));
+    return true;
+  }
   const QString positions =
       recovery ? QStringLiteral("The stopped host's tube positions follow") : QStringLiteral("The stopped host's run is at");
   if (m_home->StoppedRunMessageResultStored()) {

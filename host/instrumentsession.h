@@ -156,7 +156,8 @@ class InstrumentSession : public platform::ISubscriber {
   // Samples a run that did not end left in process (0 when the main database cannot be read).
   int samplesInProcess();
   // Hands the stopped host's last status number of the run to the proxy, saying so (`recovery`: samples
-  // of the run are in process); whether there was one.
+  // of the run are in process), or the number before the run's first when that host's run command stored
+  // none of the run's messages; whether there was one.
   bool resumeStatusNumbering(bool recovery);
   // How long the line stays quiet before the next status message is asked for.
   std::chrono::milliseconds quietLine() const;

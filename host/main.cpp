@@ -53,6 +53,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
@@ -359,6 +360,9 @@ int main(int argc, char** argv) {
   // passed one on.
   common::quitOnTerminate(common::KeptIgnored::HangUpAndInterrupt);
   const auto stopAsked = [] { return common::terminationRequested(); };
+  // From the signal on, no database's log is copied into its file (flushes the stop need not wait for):
+  // also the closes of the work the stop waits for leave them to the next open.
+  platform::db::Connection::leaveLogsToNextOpenOnceAsked(&common::terminationRequested);
   // The stop's budget counts from the signal's moment (a window closed: from when the run saw it).
   options.stopAskedAt = [] { return common::terminationRequestedAt(); };
 
@@ -391,6 +395,17 @@ int main(int argc, char** argv) {
     });
   }
 
+  // The event log's databases held open for the host's life: an event is then one commit (one flush),
+  // where a connection of its own that closed last would copy the log into the file and make the log
+  // anew at the next event (flushes that take seconds each on a slow disk, and that a stop waits for).
+  std::vector<std::shared_ptr<platform::db::Connection>> eventLogKeptOpen;
+  for (const QString& path : {options.errorsDatabasePath, options.languagesDatabasePath}) {
+    try {
+      eventLogKeptOpen.push_back(platform::db::Connection::open(path));
+    } catch (const platform::Error&) {
+      // Each event then says why it was not logged.
+    }
+  }
   host::LisLink lis(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                     print);
   host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),

@@ -438,6 +438,9 @@ void MessageHandler::ParseRMessage(const QString& text) {
     // Only the length decides: a digit that is not hex reads its byte as 0, as in every other field.
     if (body.size() != RecordBuilder::kCarouselBodyLength) return;
     report(IPError::CarouselLogged, kParseR, QStringLiteral("r") + body);
+    // A stop asked meanwhile leaves the lot exchange: unanswered, the analyser reads its carousel again
+    // for the next host's run command, and the stop waits for no more writes of this one.
+    if (leftByStop()) return;
     const typeReagentCarousel record = RecordBuilder::reagentCarousel(body);
     // Only a lot message handed in for this carousel counts: an older one may name other reagents.
     m_sLotMessage.clear();
@@ -445,6 +448,7 @@ void MessageHandler::ParseRMessage(const QString& text) {
     for (int tries = 0; tries < kLotAttempts && !handedIn; ++tries) {
       QVariant data = QVariant::fromValue(record);
       const bool accepted = publish(ReagentInfo, data);
+      if (leftByStop()) return;
       if (accepted && isWellFormedLotMessage(m_sLotMessage)) {
         report(IPError::LotMessageLogged, kParseR, QStringLiteral("z") + m_sLotMessage);
         handedIn = true;
@@ -481,6 +485,13 @@ void MessageHandler::ParseZMessage(const QString& text) {
     }
     if (m_nLotRetries >= kLotRetries) {
       closeLotExchange();
+      return;
+    }
+    // A stop asked meanwhile sends the lot message no more, nor an ask held for the exchange's end (the
+    // next host's run command reads the carousel again, and the next start asks from its stored number).
+    if (leftByStop()) {
+      m_lotSentAt.reset();
+      m_heldAsk.reset();
       return;
     }
     Singletons::commWrapper()->ReceivedText();

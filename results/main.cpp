@@ -73,6 +73,15 @@ void Main::storeTubeModel(const QString& message, const QString& model) {
   m_context->errors.guard(QStringLiteral("storeTubeModel"), [&] { m_tubeModel.write(message, model, platform::Clock::utcSeconds()); });
 }
 
+void Main::noteRunBegun() {
+  m_context->errors.guard(QStringLiteral("noteRunBegun"), [&] { m_tubeModel.noteRunBegun(); });
+}
+
+bool Main::runBegunWithoutMessage() {
+  return m_context->errors.guard(QStringLiteral("runBegunWithoutMessage"), false,
+                                 [&] { return m_tubeModel.runBegunWithoutMessage(); });
+}
+
 int32_t Main::CurrentDecisionCount() {
   return m_context->errors.guard(QStringLiteral("CurrentDecisionCount"), int32_t{0}, [&]() -> int32_t {
     const ConfigParameters& config = m_context->configParameters;

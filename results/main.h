@@ -76,6 +76,11 @@ class Main {
   // published and counted among the handling failures (a read failure answers nothing).
   std::optional<StoredTubeModel::Row> storedTubeModel();
   void storeTubeModel(const QString& message, const QString& model);
+  // A run command going with no positions stored, and whether the last one stored none since
+  // (StoredTubeModel::noteRunBegun, runBegunWithoutMessage); a failure is published and counted as above
+  // (a read failure answers False).
+  void noteRunBegun();
+  bool runBegunWithoutMessage();
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);

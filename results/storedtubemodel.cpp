@@ -14,6 +14,16 @@ std::optional<StoredTubeModel::Row> StoredTubeModel::read() {
              time.isNull() ? std::nullopt : std::optional<int64_t>(time.toLongLong())};
 }
 
+void StoredTubeModel::noteRunBegun() {
+  m_context.data().GetDBConnection()->Execute(QStringLiteral("INSERT OR IGNORE INTO StoredTubeModel (STM_ID) VALUES (1)"));
+}
+
+bool StoredTubeModel::runBegunWithoutMessage() {
+  auto statement = m_context.data().GetDBConnection()->prepareCached(QStringLiteral(
+      "SELECT COUNT(*) FROM StoredTubeModel WHERE STM_ID = 1 AND STM_Message IS NULL AND STM_Model IS NULL"));
+  return statement->step() && statement->value(0).toInt() > 0;
+}
+
 void StoredTubeModel::write(const QString& message, const QString& model, int64_t now) {
   const auto connection = m_context.data().GetDBConnection();
   const QVariant follows = message.isEmpty() ? QVariant() : QVariant(message);

@@ -24,6 +24,13 @@ class StoredTubeModel {
 
   // The stored positions, when there are any. Raises the database's failure.
   std::optional<Row> read();
+  // A run command about to go with no positions stored: notes that a run begins whose messages none was
+  // stored yet (a row without message or positions, which the first positions stored replace). Kept
+  // positions are left as they are. Raises the database's failure.
+  void noteRunBegun();
+  // Whether the last run command went with no positions stored and none was stored since: a host stopped
+  // before it kept any of the run's messages. Raises the database's failure.
+  bool runBegunWithoutMessage();
   // Replaces the stored positions in one statement. The message's time is `now` (UTC seconds) when it
   // is another message than the stored one, and stays when it is the same (positions written again).
   // Raises the database's failure.

@@ -526,6 +526,8 @@ CREATE TABLE StoredStatusRecords (
 -- could come again); STM_Model: the positions, as the host writes them (a JSON text with its own version);
 -- STM_MessageTime: when that message first came, in seconds since the epoch (UTC, unmoved by a change
 -- of the local clock; NULL: not known), so that a host started anew knows how many cycles passed since.
+-- A row with neither message nor positions: a run command went while none were stored, and none of that
+-- run's messages was stored since (a host started anew asks for the run's messages from its first).
 CREATE TABLE StoredTubeModel (
   STM_ID INTEGER PRIMARY KEY CHECK (STM_ID = 1),
   STM_Message TEXT COLLATE NOCASE,

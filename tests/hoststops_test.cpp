@@ -92,6 +92,39 @@ class HostStopFixture : public ::testing::Test {
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
     return environment;
   }
+  // The host's environment on a slow disk: while the file slowFlag() is there, every flush of every file
+  // by every thread takes `ms` milliseconds longer (tests/slowflushes.c); each flush is noted in the file
+  // slowFlushesNoted() reads, as begun "after the mark" once the file signalMark() is there.
+  QProcessEnvironment everyFlushSlow(int ms) const {
+    QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QString());
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_ANY_THREAD"), QStringLiteral("1"));
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QString::number(ms));
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("100000"));
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slowFlag());
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), dir.filePath(QStringLiteral("slow-flushes")));
+    slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MARK"), signalMark());
+    return slowDisk;
+  }
+  QString slowFlag() const { return dir.filePath(QStringLiteral("slow-from-now")); }
+  QString signalMark() const { return dir.filePath(QStringLiteral("signal-sent")); }
+  QString slowFlushesNoted() const {
+    QFile file(dir.filePath(QStringLiteral("slow-flushes")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+  }
+  // Signals the host, then marks the moment: any flush noted "after the mark" began after the signal.
+  bool signalAndMark(QProcess* host, int signal) {
+    const bool signalled = roadtest::signalHost(host, signal);
+    QFile(signalMark()).open(QIODevice::WriteOnly);
+    return signalled;
+  }
+  // The flushes noted as begun after the mark, each with the file it flushed.
+  QStringList flushesAfterTheMark() const {
+    QStringList after;
+    static const QRegularExpression line(QStringLiteral("(?m)^begun after the mark (.*)$"));
+    for (auto found = line.globalMatch(slowFlushesNoted()); found.hasNext();) after << found.next().captured(1);
+    return after;
+  }
   QProcess* startHost(const QStringList& extra, const QProcessEnvironment& environment = {}) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -207,6 +240,38 @@ class HostStopFixture : public ::testing::Test {
     answered(static_cast<int>(messages.size()));
     return log;
   }
+  // Started again without the worklist, the rest of the run given from `given` on: the host runs until
+  // the analyser has played what it was given and every sample is finished and with the LIS (the run's
+  // last messages, which carry no reading, are not asked for at its end while no tube waits for one);
+  // the analyser then plays idle cycles up to the count the host was told, so that it ends as a run does
+  // (exit code 0). The stopped host's number is taken up however long the host was away. The count it
+  // is told lies well beyond the run's messages: a message it drops while it asks for one missing before
+  // it counts too. Whether the run was played and the host ended so; its log in `log`.
+  bool playTheRestAsAnUnstoppedRun(const QList<analysersim::StatusContent>& messages, int given, QString& log) {
+    const int cycles = static_cast<int>(messages.size()) + 40;
+    hostCycleMs = 1000;
+    QProcess* second = startHost({QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--silence-seconds"),
+                                  roadtest::kNeverSilentSeconds});
+    for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+    const QString unfinished = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished);
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+    const bool played = roadtest::waitReading(
+        second, log,
+        [&] {
+          return roadtest::runPlayed(analyser->state()) && scalar(unfinished) == 0 && lis->state().lineQuiet &&
+                 scalar(waiting) == 0;
+        },
+        runProgress());
+    if (!played) return false;
+    static const QRegularExpression cycleLine(QStringLiteral("cycle (\\d+) of (\\d+):"));
+    int counted = 0;
+    for (auto lines = cycleLine.globalMatch(log); lines.hasNext();) counted = lines.next().captured(1).toInt();
+    for (int i = counted; i < cycles; ++i) analyser->queueStatus(AnalyserSimulator::demoContent(i));
+    const bool ended = roadtest::waitForEnd(second, log, runProgress());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(second->exitCode(), 0);
+    return ended && second->exitCode() == 0;
+  }
   void kill(QProcess* process) {
     process->kill();
     EXPECT_TRUE(process->waitForFinished(10000));
@@ -307,10 +372,9 @@ class HostStopFixture : public ::testing::Test {
                   .toInt(),
               0);
   }
-  // Every cup of `run` loaded once, on its own sample, every result stored on it and finished, the
-  // adjustment of the first cup made on its sample and printed, each sample printed and every result
-  // sent to the LIS once; no reading of the run left without its sample.
-  void expectEveryCupLoadedMeasuredPrintedAndSentOnce(const DemoRun& run) {
+  // Every cup of `run` loaded once, on its own sample, every result stored on it and finished, every sample
+  // finished; no reading of the run left without its sample.
+  void expectEveryCupLoadedAndMeasuredOnce(const DemoRun& run) {
     const auto events = platform::db::Connection::open(errorsDatabase());
     const auto eventCount = [&](uint32_t number, const QString& additional) {
       return events
@@ -331,6 +395,12 @@ class HostStopFixture : public ::testing::Test {
                 sample.tests.size());
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished)), 0);
+  }
+  // Every cup of `run` loaded once, on its own sample, every result stored on it and finished, the
+  // adjustment of the first cup made on its sample and printed, each sample printed and every result
+  // sent to the LIS once; no reading of the run left without its sample.
+  void expectEveryCupLoadedMeasuredPrintedAndSentOnce(const DemoRun& run) {
+    expectEveryCupLoadedAndMeasuredOnce(run);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON "
                                     "AS_AdjustmentHistoriesID = AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE "
                                     "AdjHist_CalibrationStatus = 10 AND Sam_AccessionNum = '%1'")
@@ -1250,35 +1320,10 @@ TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstopp
   }
   if (c.carouselLost) analyser->loseNextCarousel();
 
-  // Started again without the worklist, the rest of the run given. It runs until the analyser has played
-  // what it was given and every sample is finished and with the LIS (the run's last messages, which carry
-  // no reading, are not asked for at its end while no tube waits for one); the analyser then
-  // plays idle cycles up to the count the host was told, so that it ends as a run does. The stopped
-  // host's number is taken up however long the host was away. The count it is told lies well beyond the
-  // run's messages: a message it drops while it asks for one missing before it counts too.
-  const int cycles = static_cast<int>(messages.size()) + 40;
-  hostCycleMs = 1000;
-  QProcess* second = startHost({QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--silence-seconds"),
-                                roadtest::kNeverSilentSeconds});
-  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
   QString secondLog;
-  const QString unfinished = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished);
-  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
-  const bool played = roadtest::waitReading(
-      second, secondLog,
-      [&] {
-        return roadtest::runPlayed(analyser->state()) && scalar(unfinished) == 0 && lis->state().lineQuiet &&
-               scalar(waiting) == 0;
-      },
-      runProgress());
+  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- away, %1 messages given up ---\n").arg(c.givenUp) + secondLog).toStdString());
   ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
-  static const QRegularExpression cycleLine(QStringLiteral("cycle (\\d+) of %1:").arg(cycles));
-  int counted = 0;
-  for (auto lines = cycleLine.globalMatch(secondLog); lines.hasNext();) counted = lines.next().captured(1).toInt();
-  for (int i = counted; i < cycles; ++i) analyser->queueStatus(AnalyserSimulator::demoContent(i));
-  EXPECT_TRUE(roadtest::waitForEnd(second, secondLog, runProgress()));
-  EXPECT_EQ(second->exitCode(), 0);
   ASSERT_TRUE(lisSettled());
 
   // The stopped host's number taken up, and the first message given up after it asked for.
@@ -1348,6 +1393,49 @@ TEST_F(HostStopFixture, AFlushOfTheHostsOwnThreadSlowerThanTheLockWaitStopsNothi
   expectSentAndPrintedOnce();
 }
 
+// The host's own thread holds the main database's write lock for longer than the LIS waits for a frame
+// (a flush of its log that takes 40 s on a slow disk) while the LIS link sends results: the LIS turned
+// the link's first call for the line away, and the message goes at the link's next call, 10 s into that
+// flush, which goes on for more than the LIS's 15 s after it. The message's going was noted before the line was called for, so its last frame is not held
+// back behind the host's own writes: the LIS takes it at once, the answer is booked once the flush is
+// done, and no error says a message did not get through. Every result is sent and printed once.
+TEST_F(HostStopFixture, AResultsMessageGoesWhileTheHostsOwnThreadHoldsTheDatabaseLongerThanTheLisWaits) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QStringLiteral("VARENLUX1000.db-wal"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_FIRST_THREAD_ONLY"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QStringLiteral("40000"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slowFlag());
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), dir.filePath(QStringLiteral("slow-flushes")));
+  // The link's first call for the line is turned away: it calls again after the standard's 10 s.
+  lis->injectFault(lissim::Fault::Busy);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, slowDisk);
+  ASSERT_TRUE(host->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return lis->state().enquiriesSeen > 0; })) << output(host).toStdString();
+  ASSERT_EQ(lis->state().results.size(), 0);
+  // The next message's unit: its commit flushes the log for 40 s, the write lock held.
+  QFile(slowFlag()).open(QIODevice::WriteOnly);
+  ASSERT_FALSE(giveUntil(messages, given, [&] { return host->state() == QProcess::NotRunning; }))
+      << output(host).toStdString();
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, runProgress())) << log.toStdString();
+  SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + slowFlushesNoted() + QStringLiteral("\n--- LIS line ---\n") +
+                lisLog())
+                   .toStdString());
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_EQ(slowFlushesNoted().count(QStringLiteral("done ")), 1);
+  ASSERT_TRUE(lisSettled());
+  EXPECT_FALSE(lisLog().contains(QStringLiteral("held back")));
+  EXPECT_EQ(platform::db::Connection::open(errorsDatabase())
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(0x80047683u)})
+                .toInt(),
+            0);
+  expectSentAndPrintedOnce();
+}
+
 // A signal (SIGTERM, SIGINT, SIGHUP) on a disk where every flush of every file takes twice the stop's budget:
 // in the middle of a status message, or between two messages while a finished sample's screen events wait in
 // memory. In the middle of a message the host ends once the flush under way is done, past the budget,
@@ -1367,23 +1455,10 @@ TEST_P(SlowDiskStops, ASignalWaitsForTheFlushUnderWayAndNoMoreAndTheNextStartFin
   const SlowDiskStop c = GetParam();
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
-  const QString notes = dir.filePath(QStringLiteral("slow-flushes"));
-  const QString slow = dir.filePath(QStringLiteral("slow-from-now"));
-  const QString signalled = dir.filePath(QStringLiteral("signal-sent"));
-  QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QString());
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_ANY_THREAD"), QStringLiteral("1"));
+  const QString slow = slowFlag();
+  const auto noted = [&] { return slowFlushesNoted(); };
   // Past the budget even when the signal comes seconds after the flush under way began.
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QString::number(2 * kStopBudgetMs));
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1000"));
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slow);
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), notes);
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MARK"), signalled);
-  const auto noted = [&] {
-    QFile file(notes);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-  };
-  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, slowDisk);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, everyFlushSlow(2 * kStopBudgetMs));
   ASSERT_TRUE(host->waitForStarted(10000));
   int given = 0;
   if (c.midMessage) {
@@ -1403,10 +1478,9 @@ TEST_P(SlowDiskStops, ASignalWaitsForTheFlushUnderWayAndNoMoreAndTheNextStartFin
     ASSERT_TRUE(lisSettled());
     QFile(slow).open(QIODevice::WriteOnly);
   }
-  ASSERT_TRUE(roadtest::signalHost(host, c.signal));
   // Marked at once, while a flush under way takes seconds more: any flush begun from here on began after
   // the signal.
-  QFile(signalled).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(signalAndMark(host, c.signal));
   QString log;
   ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
   SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + noted()).toStdString());
@@ -1437,6 +1511,76 @@ INSTANTIATE_TEST_SUITE_P(Stops, SlowDiskStops,
                                            SlowDiskStop{"HungUpMidMessage", SIGHUP, true},
                                            SlowDiskStop{"TerminatedWithAFinishedSampleWaiting", SIGTERM, false}),
                          [](const ::testing::TestParamInfo<SlowDiskStop>& info) { return std::string(info.param.name); });
+
+// SIGTERM a moment after the run command on a slow disk (every flush 3 s), while the host logs the
+// analyser's report of its carousel: the host waits for that write and begins none after it (no lot
+// exchange, none of its event log writes, no copy of a log into its database). None of the run's status
+// messages was stored. The analyser gives the run's first two messages up while no host answers; the
+// next start asks for the run's messages from its first, and every cup is loaded and measured, each result
+// stored, finished, printed and sent once. The carousel comes to the next host after the messages it asked
+// for: the adjustor's tube entered the incubator before it, and the adjustment's loss is said.
+TEST_F(HostStopFixture, AStopAtTheRunsStartOnASlowDiskWaitsForTheWriteInHandAndTheNextStartAsksFromTheRunsFirst) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, everyFlushSlow(3000));
+  ASSERT_TRUE(first->waitForStarted(10000));
+  QString firstLog;
+  ASSERT_TRUE(waitForLine(first, firstLog, QRegularExpression(QStringLiteral("Home screen layer started"))).hasMatch())
+      << firstLog.toStdString();
+  QFile(slowFlag()).open(QIODevice::WriteOnly);
+  // The run command went, and the carousel's event is being written: its flush is under way.
+  ASSERT_TRUE(roadtest::waitReading(first, firstLog, [&] {
+    return firstLog.contains(QStringLiteral("Run mode")) && slowFlushesNoted().contains(QStringLiteral("Errors.db-wal"));
+  })) << firstLog.toStdString();
+  ASSERT_TRUE(signalAndMark(first, SIGTERM));
+  ASSERT_TRUE(roadtest::waitForEnd(first, firstLog, kStopLimitMs)) << firstLog.toStdString();
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- slow flushes ---\n") + slowFlushesNoted()).toStdString());
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0);
+  // After the signal only the rest of the event log's commit in hand: its log flushed, and the folder
+  // the log was made in.
+  const QStringList after = flushesAfterTheMark();
+  EXPECT_LE(after.size(), 2) << after.join(u'\n').toStdString();
+  for (const QString& file : after)
+    EXPECT_TRUE(file.endsWith(QStringLiteral("VARENLUX1000Errors.db-wal")) || file == folder()) << file.toStdString();
+  EXPECT_FALSE(firstLog.contains(QStringLiteral("Reagent lot message handed over")));
+  EXPECT_EQ(analyser->state().statusAcknowledged.size(), 0);
+
+  // The run's first two messages given up while no host answers; the third kept until one does.
+  QFile::remove(slowFlag());
+  const int givenUp = 2;
+  analyser->setMaxSendAttempts(5);
+  analyser->setPatience(roadtest::kPatientAnalyser, givenUp + 1);
+  int given = 0;
+  for (; given < givenUp; ++given) analyser->queueStatus(messages[given]);
+  ASSERT_TRUE(roadtest::analyserReaches(
+      *analyser, [&](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= givenUp; },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.messagesGivenUp, s.statusWrites}; }))
+      << roadtest::described(analyser->state()).toStdString();
+
+  QString secondLog;
+  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog);
+  SCOPED_TRACE((QStringLiteral("--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
+  ASSERT_TRUE(lisSettled());
+  EXPECT_TRUE(secondLog.contains(QStringLiteral(
+      "The stopped host sent the run command and stored none of the run's status messages: they are asked for from "
+      "the run's first (number 1)")));
+  EXPECT_TRUE(analyser->state().retransmitRequests.contains(1));
+  expectEveryCupLoadedAndMeasuredOnce(run);
+  // The adjustment made, or its loss said.
+  const bool adjusted =
+      scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON AS_AdjustmentHistoriesID = "
+                            "AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE AdjHist_CalibrationStatus = 10 AND "
+                            "Sam_AccessionNum = '%1'")
+                 .arg(run.samples().front().accession)) == 1;
+  const bool lossSaid = platform::db::Connection::open(errorsDatabase())
+                            ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"),
+                                     {platform::objectError(0x80047BFFu)})
+                            .toInt() > 0;
+  EXPECT_TRUE(adjusted || lossSaid);
+  expectSentAndPrintedOnce();
+}
 
 // A print held where no stop reaches it (its file never put in place, as under a lock of the system's): SIGTERM
 // ends the host all the same while that print is still held, and the host's log names the print it left.

@@ -1,6 +1,7 @@
 /* Loaded into a program (LD_PRELOAD) to make its disk slow: while the file VL_SLOW_FLUSH_WHILE is there,
  * each flush (fsync, fdatasync) of a file whose name ends in VL_SLOW_FLUSH_OF (empty: every file), made by
- * any thread but the process's first (by every thread with VL_SLOW_FLUSH_ANY_THREAD=1), takes
+ * any thread but the process's first (by every thread with VL_SLOW_FLUSH_ANY_THREAD=1, by the first alone
+ * with VL_SLOW_FLUSH_FIRST_THREAD_ONLY=1), takes
  * VL_SLOW_FLUSH_MS milliseconds longer, for the first VL_SLOW_FLUSHES such flushes. Each slow flush adds a
  * line to the file VL_SLOW_FLUSH_NOTES when it begins ("begun", or "begun after the mark" once the file
  * VL_SLOW_FLUSH_MARK is there) and when it ends ("done"), each with the file flushed. Nothing else is
@@ -36,9 +37,12 @@ static int is_slow(int fd, char* path, size_t size) {
   const char* limit = getenv("VL_SLOW_FLUSHES");
   const char* switched = getenv("VL_SLOW_FLUSH_WHILE");
   const char* any_thread = getenv("VL_SLOW_FLUSH_ANY_THREAD");
+  const char* first_only = getenv("VL_SLOW_FLUSH_FIRST_THREAD_ONLY");
   const int every_thread = any_thread != NULL && strcmp(any_thread, "1") == 0;
-  if (suffix == NULL || limit == NULL || switched == NULL || (!every_thread && syscall(SYS_gettid) == getpid()) ||
-      access(switched, F_OK) != 0)
+  const int first_thread_only = first_only != NULL && strcmp(first_only, "1") == 0;
+  const int on_first_thread = syscall(SYS_gettid) == getpid();
+  if (suffix == NULL || limit == NULL || switched == NULL || (!every_thread && !first_thread_only && on_first_thread) ||
+      (first_thread_only && !on_first_thread) || access(switched, F_OK) != 0)
     return 0;
   if (__atomic_load_n(&slow_flushes_made, __ATOMIC_SEQ_CST) >= atoi(limit)) return 0;
   char link[64];

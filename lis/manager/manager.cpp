@@ -176,16 +176,20 @@ void Manager::m_objASTMManager_ValidateTerminator(const RecordPtr& dctTerminator
 
 // --- sessions ---------------------------------------------------------------------------------
 
+namespace {
+// The result a send request's key names; none for a key that is no whole number.
+std::optional<int32_t> idOf(const RecordKey& key) {
+  if (const auto* number = std::get_if<int32_t>(&key)) return *number;
+  bool ok = false;
+  const int32_t id = std::get<QString>(key).trimmed().toInt(&ok);
+  return ok ? std::optional<int32_t>(id) : std::nullopt;
+}
+}  // namespace
+
 RecordPtr Manager::OwedOf(const RecordPtr& dctResultsToSend) {
   m_notOwed.clear();
   m_askedAgain.clear();
   if (!dctResultsToSend || dctResultsToSend->Count() == 0) return dctResultsToSend;
-  const auto idOf = [](const RecordKey& key) -> std::optional<int32_t> {
-    if (const auto* number = std::get_if<int32_t>(&key)) return *number;
-    bool ok = false;
-    const int32_t id = std::get<QString>(key).trimmed().toInt(&ok);
-    return ok ? std::optional<int32_t>(id) : std::nullopt;
-  };
   // A resend a person asked for goes whatever the database says; every other result only while owed.
   QList<int32_t> given;
   for (const auto& [key, item] : *dctResultsToSend)
@@ -227,12 +231,29 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       return;
     }
     if (!m_results || !m_results->RetrieveDataToSend(owed)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
+    // Noted before the line is asked for, and listed as gone once the message's last frame is on the
+    // line: a start after a stop before the LIS's answer sends them again and says whether the LIS may
+    // have them already (ResultBooking). Only the answer books them. Noted here, where no frame waits on
+    // it, the last frame is never held back behind this program's own writes on a slow disk (the LIS
+    // would give the message up); the results the message leaves out have their note taken off after it.
+    QList<int32_t> noted;
+    for (const auto& [key, item] : *owed)
+      if (const auto id = idOf(key)) noted << *id;
+    m_booking->noteSentUnanswered(noted, &Singletons::lineCallsCancelled, ResultBooking::kOwnLockPatienceBeforeLineMs);
+    QList<int32_t> going;
+    const auto notesOfTheLeftOut = qScopeGuard([&] {
+      QList<int32_t> leftOut;
+      for (const int32_t id : std::as_const(noted))
+        if (!going.contains(id)) leftOut << id;
+      try {
+        m_booking->book({}, leftOut, {}, &Singletons::lineCallsCancelled);
+      } catch (const platform::Error&) {
+        // A note left names a result that is still tagged: the next start sends it again all the same.
+      }
+    });
     const auto session = m_singletons.Session();
     if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
-    // Noted before the message's last frame goes out, and listed as gone once the frame's bytes are on
-    // the line: a start after a stop before the LIS's answer sends them again and says whether the LIS
-    // may have them already (ResultBooking). Only the answer books them.
     const auto idsOf = [](const QStringList& keys) {
       QList<int32_t> ids;
       for (const QString& key : keys) {
@@ -242,12 +263,14 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       }
       return ids;
     };
-    QList<int32_t> going;
     m_recordManager->TransmitResults(
         m_results->BuildResultsData(),
         [&](const QStringList& keys) {
           going = idsOf(keys);
-          m_booking->noteSentUnanswered(going, &Singletons::lineCallsCancelled);
+          QList<int32_t> notNoted;
+          for (const int32_t id : std::as_const(going))
+            if (!noted.contains(id)) notNoted << id;
+          if (!notNoted.isEmpty()) m_booking->noteSentUnanswered(notNoted, &Singletons::lineCallsCancelled);
         },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
@@ -331,7 +354,8 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
     // receiver books them as before.
     bool booked = false;
     try {
-      m_booking->book(acknowledged, m_unansweredKeepNotes ? QList<int32_t>{} : notTaken, m_askedAgain);
+      m_booking->book(acknowledged, m_unansweredKeepNotes ? QList<int32_t>{} : notTaken, m_askedAgain,
+                      &Singletons::lineCallsCancelled);
       booked = true;
     } catch (platform::Error& e) {
       e.addSpacedTrail(kClass, QStringLiteral("NotifySuccessfulSends"));

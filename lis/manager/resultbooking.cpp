@@ -37,6 +37,30 @@ void bookOne(platform::db::Connection& db, int32_t id, bool askedAgain) {
              {id});
 }
 
+// Runs `write` as one transaction, and again while the write lock is held by this program's own
+// connection (the host's thread in the middle of a unit whose writes wait on a slow disk is no reason to
+// give up), up to `patienceMs` from the first try or until `stopAsked` answers true. Another program's
+// lock, any other failure, or the patience run out raises the database's error.
+void awaitingOwnLock(platform::db::Connection& db, const std::function<void()>& write,
+                     const std::function<bool()>& stopAsked, int patienceMs) {
+  const auto began = std::chrono::steady_clock::now();
+  for (;;) {
+    // Only a failure of this try tells whose lock it met.
+    (void)platform::db::EngineFailure::takeLast();
+    try {
+      db.runAtomically(write);
+      return;
+    } catch (const platform::Error&) {
+      const std::optional<platform::db::EngineFailure> failure = platform::db::EngineFailure::takeLast();
+      const bool ownLock = failure && failure->heldByThisProgram;
+      if (failure) platform::db::EngineFailure::note(*failure);
+      if (!ownLock || (stopAsked && stopAsked()) ||
+          std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(patienceMs))
+        throw;
+    }
+  }
+}
+
 }  // namespace
 
 ResultBooking::ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox) : m_strongbox(std::move(strongbox)) {}
@@ -51,7 +75,8 @@ std::shared_ptr<LastFramesWent> ResultBooking::framesWent() {
   return m_framesWent;
 }
 
-void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked) {
+void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked,
+                                       int ownLockPatienceMs) {
   if (resultIds.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
   // Sent again: a list naming them from an earlier message must not pass this one off as gone.
@@ -59,26 +84,13 @@ void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const st
   if (!went->forget(resultIds))
     throw platform::Error(kPathFileAccessError, QStringLiteral("ResultBooking"),
                           QStringLiteral("Path/File access error: %1 cannot be written").arg(went->path()));
-  const auto began = std::chrono::steady_clock::now();
-  for (;;) {
-    try {
-      db.runAtomically([&] {
+  awaitingOwnLock(
+      db,
+      [&] {
         for (const int32_t id : resultIds)
           db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
-      });
-      return;
-    } catch (const platform::Error&) {
-      // The host's own thread holding the lock (its unit's other writes, on a slow disk, take seconds) is
-      // no reason to give the message up: the note is made once that unit is done. Another program's
-      // lock, or any other failure, holds the message back at once.
-      const std::optional<platform::db::EngineFailure> failure = platform::db::EngineFailure::takeLast();
-      const bool ownLock = failure && failure->heldByThisProgram;
-      if (failure) platform::db::EngineFailure::note(*failure);
-      if (!ownLock || (stopAsked && stopAsked()) ||
-          std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(kOwnLockPatienceMs))
-        throw;
-    }
-  }
+      },
+      stopAsked, ownLockPatienceMs);
 }
 
 void ResultBooking::noteLastFrameWent(const QList<int32_t>& resultIds) {
@@ -108,16 +120,21 @@ QList<int32_t> ResultBooking::notOwed(const QList<int32_t>& resultIds) {
 }
 
 void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken,
-                         const QList<int32_t>& askedAgain) {
+                         const QList<int32_t>& askedAgain, const std::function<bool()>& stopAsked) {
   if (acknowledged.isEmpty() && notTaken.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
   try {
-    db.runAtomically([&] {
-      for (const int32_t id : acknowledged) bookOne(db, id, askedAgain.contains(id));
-      for (const QList<int32_t>* ids : {&acknowledged, &notTaken})
-        for (const int32_t id : *ids)
-          db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
-    });
+    // No frame waits on the booking: the host's own writes on a slow disk are waited for as long as
+    // before the line is asked for.
+    awaitingOwnLock(
+        db,
+        [&] {
+          for (const int32_t id : acknowledged) bookOne(db, id, askedAgain.contains(id));
+          for (const QList<int32_t>* ids : {&acknowledged, &notTaken})
+            for (const int32_t id : *ids)
+              db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
+        },
+        stopAsked, kOwnLockPatienceBeforeLineMs);
   } catch (const platform::Error&) {
     // The LIS has them: whoever books them later, they are not sent again meanwhile.
     for (const int32_t id : acknowledged) m_acknowledgedUnbooked.insert(id);

@@ -5,7 +5,8 @@
 // A result is booked only on the LIS's acknowledgement of its message. Between the moment a message's
 // last frame goes out and the LIS's answer to it, the LIS may hold the message or may have lost it, and
 // nothing on our side can tell which. The results of that message are noted as sent and unanswered
-// before the frame goes (noteSentUnanswered), and listed as gone once its bytes were handed to the line
+// before the line is asked for (noteSentUnanswered, where no frame waits on the note), and listed as gone
+// once its last frame's bytes were handed to the line
 // (noteLastFrameWent, in LastFramesWent's file); the answer books them or takes the note off. A host
 // that stopped in between finds the note at its next start (settleUnanswered): those results are still
 // tagged and are sent again, a duplicate the LIS may receive (the standard allows it) rather than a
@@ -52,11 +53,15 @@ class ResultBooking {
   // try: the link holds the message's last frame meanwhile, for as long as the peer waits for a frame
   // (15 s), and one more try may wait as long again as a connection waits for the lock.
   static constexpr int kOwnLockPatienceMs = 8000;
+  // The same before the LIS line is asked for, and for the booking of an answer: no frame waits on them,
+  // and the host's own writes on a slow disk are waited for as long as a minute.
+  static constexpr int kOwnLockPatienceBeforeLineMs = 60000;
 
   // Notes the results as sent and not yet answered, and not yet gone. The write lock held by a
-  // connection of this program is waited for again, up to kOwnLockPatienceMs, until `stopAsked` answers
+  // connection of this program is waited for again, up to `ownLockPatienceMs`, until `stopAsked` answers
   // true. Raises the database's error (or the list of gone frames' that cannot be written), noting none.
-  void noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked = {});
+  void noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked = {},
+                          int ownLockPatienceMs = kOwnLockPatienceMs);
   // From the link's thread: the last frame of the message of these results went out. Never raises: a
   // list that cannot be written leaves them to be sent again after a stop.
   void noteLastFrameWent(const QList<int32_t>& resultIds);
@@ -68,9 +73,10 @@ class ResultBooking {
   // booked again) and takes the note of both lists off. Raises the database's error (or Overflow for a
   // send count at its limit) and books none of them; they are then owed nothing more in this session.
   // askedAgain: results a person asked to be sent again, booked as acknowledged again whatever they
-  // were.
+  // were. The write lock held by this program's own connection is waited for, up to
+  // kOwnLockPatienceBeforeLineMs, until `stopAsked` answers true.
   void book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken = {},
-            const QList<int32_t>& askedAgain = {});
+            const QList<int32_t>& askedAgain = {}, const std::function<bool()>& stopAsked = {});
   struct Unanswered {
     int32_t resultId = 0;
     bool lastFrameWent = false;  // the LIS may hold it already

@@ -171,10 +171,18 @@ Connection::~Connection() {
 
 namespace {
 std::atomic<bool> logsLeft{false};
+std::atomic<bool (*)()> logsLeftOnceAsked{nullptr};
 }  // namespace
 
 void Connection::leaveLogsToNextOpen(bool leave) { logsLeft.store(leave, std::memory_order_release); }
-bool Connection::logsLeftToNextOpen() { return logsLeft.load(std::memory_order_acquire); }
+void Connection::leaveLogsToNextOpenOnceAsked(bool (*stopAsked)()) {
+  logsLeftOnceAsked.store(stopAsked, std::memory_order_release);
+}
+bool Connection::logsLeftToNextOpen() {
+  if (logsLeft.load(std::memory_order_acquire)) return true;
+  bool (*const asked)() = logsLeftOnceAsked.load(std::memory_order_acquire);
+  return asked != nullptr && asked();
+}
 
 void Connection::simple(const QString& sql) {
   Lease statement = prepareCached(sql);

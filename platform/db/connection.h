@@ -102,6 +102,10 @@ class Connection {
   // it there and copies it in later. For a program asked to stop, which then begins no flush it can leave
   // (false: copied in again, as by default).
   static void leaveLogsToNextOpen(bool leave = true);
+  // The same from the moment `stopAsked` first answers true (it is asked at each close and each commit
+  // that fills a log, so it must be cheap and safe from any thread): a program's stop signal leaves the
+  // logs at once, also for the closes of the work the stop waits for. Null: no such moment.
+  static void leaveLogsToNextOpenOnceAsked(bool (*stopAsked)());
   static bool logsLeftToNextOpen();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

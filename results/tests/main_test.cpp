@@ -104,3 +104,21 @@ TEST_F(MainTest, StoredPositionsKeepTheTimeTheirMessageFirstCame) {
   main->storeTubeModel(QString(), QStringLiteral("model d"));
   EXPECT_EQ(storedTime(), std::nullopt);
 }
+
+// A run command that goes while no positions are stored is noted, and the first positions stored
+// replace the note; positions kept are never touched by a later note.
+TEST_F(MainTest, ARunBegunWithoutStoredPositionsIsNotedUntilTheFirstPositionsAreStored) {
+  EXPECT_FALSE(main->runBegunWithoutMessage());
+  main->noteRunBegun();
+  EXPECT_TRUE(main->runBegunWithoutMessage());
+  EXPECT_FALSE(main->storedTubeModel().has_value());
+  main->noteRunBegun();
+  EXPECT_TRUE(main->runBegunWithoutMessage());
+  main->storeTubeModel(QStringLiteral("message 1"), QStringLiteral("model a"));
+  EXPECT_FALSE(main->runBegunWithoutMessage());
+  main->noteRunBegun();
+  EXPECT_FALSE(main->runBegunWithoutMessage());
+  ASSERT_TRUE(main->storedTubeModel().has_value());
+  EXPECT_EQ(main->storedTubeModel()->message, QStringLiteral("message 1"));
+  EXPECT_EQ(main->storedTubeModel()->model, QStringLiteral("model a"));
+}

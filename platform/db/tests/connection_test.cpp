@@ -9,6 +9,8 @@
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <sqlite3.h>
 
 #include <functional>
@@ -27,27 +29,42 @@ namespace {
 using platform::testing::caughtErrorNumber;
 using platform::testing::expectedError;
 
-// Left to the next open (a program asked to stop), the log is copied into the database file neither by
-// a commit that fills it nor at the last close; by default both copy it in. The next open reads it whole.
+// Left to the next open (a program asked to stop, told so or from the moment its stop is asked), the log
+// is copied into the database file neither by a commit that fills it nor at the last close; by default
+// both copy it in. The next open reads it whole.
+std::atomic<bool> g_stopAsked{false};
+bool stopAsked() { return g_stopAsked.load(); }
+
 TEST(Connection, LogsLeftToTheNextOpenAreCopiedInNeitherByAFullLogNorAtTheLastClose) {
-  for (const bool left : {false, true}) {
-    SCOPED_TRACE(left);
+  enum class Left { No, Told, OnceAsked };
+  for (const Left left : {Left::No, Left::Told, Left::OnceAsked}) {
+    SCOPED_TRACE(static_cast<int>(left));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("main.db"));
-    const auto restore = qScopeGuard([] { Connection::leaveLogsToNextOpen(false); });
+    const auto restore = qScopeGuard([] {
+      Connection::leaveLogsToNextOpen(false);
+      Connection::leaveLogsToNextOpenOnceAsked(nullptr);
+      g_stopAsked = false;
+    });
+    // Asked after the setting: until then the logs are copied in as by default.
+    if (left == Left::OnceAsked) Connection::leaveLogsToNextOpenOnceAsked(&stopAsked);
+    EXPECT_FALSE(Connection::logsLeftToNextOpen());
     {
       const auto db = Connection::open(path, Connection::OpenMode::CreateIfMissing);
       db->Execute(QStringLiteral("CREATE TABLE Blobs (B BLOB)"));
       db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
       const qint64 before = QFileInfo(path).size();
-      Connection::leaveLogsToNextOpen(left);
+      if (left == Left::Told) Connection::leaveLogsToNextOpen(true);
+      if (left == Left::OnceAsked) g_stopAsked = true;
+      EXPECT_EQ(Connection::logsLeftToNextOpen(), left != Left::No);
       // One commit of far more pages than the log is let grow to.
       db->Execute(QStringLiteral("INSERT INTO Blobs VALUES (zeroblob(8 * 1024 * 1024))"));
-      EXPECT_EQ(QFileInfo(path).size() > before + 4 * 1024 * 1024, !left) << QFileInfo(path).size();
+      EXPECT_EQ(QFileInfo(path).size() > before + 4 * 1024 * 1024, left == Left::No) << QFileInfo(path).size();
       db->Execute(QStringLiteral("INSERT INTO Blobs VALUES (x'01')"));
     }
-    EXPECT_EQ(QFileInfo::exists(path + QStringLiteral("-wal")), left);
+    EXPECT_EQ(QFileInfo::exists(path + QStringLiteral("-wal")), left != Left::No);
     Connection::leaveLogsToNextOpen(false);
+    Connection::leaveLogsToNextOpenOnceAsked(nullptr);
     EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM Blobs")).toInt(), 2);
   }
 }
