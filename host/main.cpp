@@ -88,7 +88,8 @@ bool diagnosticsAsked(int argc, char** argv) {
   return false;
 }
 #endif
-// How long a host asked to stop waits at most for the LIS to take what is queued.
+// How long the host waits at most for the LIS to take what is queued once a stop comes during its wait at
+// the run's end, or once what the analyser sent could not be stored.
 constexpr int kStopDrainMs = 1000;
 
 // How the host's stop line names the signal that asked for it.
@@ -458,13 +459,17 @@ int main(int argc, char** argv) {
     // next host can start: what the LIS has not taken stays tagged and goes with the next start (an
     // upload cut short is not booked).
     const auto stopDecided = [&] { return stopAsked() || outcome == host::InstrumentSession::kNotStored; };
-    // A stop gives it what is left of the stop's budget for the results the stop handed on, a moment at least.
+    // A stop gives it what is left of the stop's budget (counted from the signal) for the results the stop
+    // handed on, and nothing once the budget is spent: the message in hand is then left unanswered, owed to
+    // the next start. A stop that comes during this wait gives it a moment.
+    const std::optional<std::chrono::steady_clock::time_point> signalledAt = common::terminationRequestedAt();
+    const std::chrono::steady_clock::time_point budgetEnd =
+        signalledAt ? *signalledAt + host::InstrumentSession::kStopBudget : session.stopBudgetEnd();
     const long long budgetLeftMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(session.stopBudgetEnd() - std::chrono::steady_clock::now())
-            .count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - std::chrono::steady_clock::now()).count();
     const int afterStopMs =
         stopAsked() || windowClosed
-            ? static_cast<int>(std::clamp<long long>(budgetLeftMs, kStopDrainMs, host::InstrumentSession::kStopBudget.count()))
+            ? static_cast<int>(std::clamp<long long>(budgetLeftMs, 0, host::InstrumentSession::kStopBudget.count()))
             : kStopDrainMs;
     lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopDecided, afterStopMs);
     lisScreen.stop();
@@ -503,10 +508,14 @@ int main(int argc, char** argv) {
                                .arg(finished.read ? after.why : finished.why)));
   // The place as it is now: a queue stopped at the start may have come back during the run, or stopped.
   print(QStringLiteral("printed reports go to %1 (at the run's end)").arg(host::DataFolder::printPlace()));
+  const int stillQueued = after.read ? after.waitingForLis : lisQueued;
   if (lisRan)
-    print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
+    print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it%3; LIS log: %4")
               .arg(lis.counts().resultsAcknowledged)
-              .arg(after.read ? after.waitingForLis : lisQueued)
+              .arg(stillQueued)
+              .arg(stillQueued > 0 && (stopAsked() || windowClosed)
+                       ? QStringLiteral(" (left by the stop to the next start, which sends them)")
+                       : QString())
               .arg(host::DemoLis::logPath().isEmpty() ? QStringLiteral("none (PATH_TO_LISLOG not set)")
                                                       : host::DemoLis::logPath()));
   // A print thread held where no stop reaches still uses the home screen layer, the fonts and the

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -399,7 +400,7 @@ class HostStopFixture : public ::testing::Test {
   // Every cup of `run` loaded once, on its own sample, every result stored on it and finished, the
   // adjustment of the first cup made on its sample and printed, each sample printed and every result
   // sent to the LIS once; no reading of the run left without its sample.
-  void expectEveryCupLoadedMeasuredPrintedAndSentOnce(const DemoRun& run) {
+  void expectEveryCupLoadedMeasuredPrintedAndSentOnce(const DemoRun& run, int twiceAtTheLis = 0) {
     expectEveryCupLoadedAndMeasuredOnce(run);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON "
                                     "AS_AdjustmentHistoriesID = AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE "
@@ -407,7 +408,7 @@ class HostStopFixture : public ::testing::Test {
                          .arg(run.samples().front().accession)),
               1);
     EXPECT_EQ(printedFiles(true).size(), 1);
-    expectSentAndPrintedOnce();
+    expectSentAndPrintedOnce(twiceAtTheLis);
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
   // The data folder's LIS line log as it stands (empty when there is none).
@@ -1805,6 +1806,128 @@ TEST_F(LisMessageStops, AStopRefusesTheRestOfALongMessageAndTheMessageSentAgainI
   expectEachStoredOnce(QStringLiteral("LONG"), 344);
 }
 
+
+// A signal on a disk where every flush takes 3 s, a moment after a patient sample completed (its report
+// printing and its results on their way to the LIS), while the LIS takes a message of results, or while the
+// LIS holds its answer to the last frame of one. The host ends within the stop's budget and the write under
+// way as it ran out (docs/host.md, "A stop"), counted from the signal, every flush it began finished. The LIS
+// link's stop is no outage: no "LIS unavailable" is said or logged for it. Each message to the LIS is
+// either answered and booked, or left owed and sent by the next start: across the stop every result is
+// booked once and at the LIS (twice only where the LIS took a message whose answer the stop cut), and every
+// sample printed once.
+enum class SlowStopMoment { AfterASampleCompleted, WhileTheLisTakesResults, WhileTheLisHoldsItsAnswer };
+
+class SlowDiskLisStops : public HostStopFixture, public ::testing::WithParamInterface<SlowStopMoment> {
+ protected:
+  static constexpr int kFlushMs = 3000;
+  // What docs/host.md states: the budget, and the one commit under way as it ran out (its log's flush and
+  // its folder's).
+  static constexpr int kStatedEndMs = kStopBudgetMs + 2 * kFlushMs;
+  // Room for a machine at load 50: the stop's own work (a report's page set, the last events) runs slower.
+  static constexpr int kLoadRoomMs = 5000;
+};
+
+TEST_P(SlowDiskLisStops, TheHostEndsWithinTheStatedBudgetAndEveryResultIsBookedOnceOrSentByTheNextStart) {
+  const SlowStopMoment moment = GetParam();
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  if (moment == SlowStopMoment::WhileTheLisHoldsItsAnswer) lis->injectFault(lissim::Fault::HoldReply);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, everyFlushSlow(kFlushMs));
+  ASSERT_TRUE(host->waitForStarted(10000));
+  int given = 0;
+  QString log;
+  switch (moment) {
+    case SlowStopMoment::AfterASampleCompleted: {
+      // At the disk's usual speed until a message finished a patient sample: its screen events wait for the
+      // next message. The disk slow from then on, the next message hands them on.
+      ASSERT_TRUE(giveUntil(messages, given, [&] { return finishedSamples() > 0; })) << output(host).toStdString();
+      ASSERT_TRUE(lisSettled());
+      QFile(slowFlag()).open(QIODevice::WriteOnly);
+      analyser->queueStatus(messages[given++]);
+      ASSERT_TRUE(waitForLine(host, log, QRegularExpression(QStringLiteral("sample complete: [^\\n]*a patient"))).hasMatch())
+          << log.toStdString();
+      break;
+    }
+    case SlowStopMoment::WhileTheLisTakesResults: {
+      // The disk slow once a message has finished a patient sample; the next messages until the LIS is
+      // asked for its line for the results.
+      ASSERT_TRUE(giveUntil(messages, given, [&] { return finishedSamples() > 0; })) << output(host).toStdString();
+      ASSERT_TRUE(lisSettled());
+      const int enquiries = lis->state().enquiriesSeen;
+      QFile(slowFlag()).open(QIODevice::WriteOnly);
+      analyser->queueStatus(messages[given++]);
+      ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return lis->state().enquiriesSeen > enquiries; }))
+          << log.toStdString();
+      break;
+    }
+    case SlowStopMoment::WhileTheLisHoldsItsAnswer:
+      // The LIS took a message whole and holds its answer; the disk slow from then on.
+      ASSERT_TRUE(giveUntil(messages, given, [&] {
+        return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld; }, 100);
+      })) << output(host).toStdString();
+      QFile(slowFlag()).open(QIODevice::WriteOnly);
+      break;
+  }
+  QElapsedTimer sinceTheSignal;
+  sinceTheSignal.start();
+  ASSERT_TRUE(signalAndMark(host, SIGTERM));
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
+  const qint64 tookMs = sinceTheSignal.elapsed();
+  SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + slowFlushesNoted() + QStringLiteral("\n--- LIS line ---\n") +
+                lisLog())
+                   .toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_LE(tookMs, kStatedEndMs + kLoadRoomMs);
+  EXPECT_EQ(slowFlushesNoted().count(QStringLiteral("begun")), slowFlushesNoted().count(QStringLiteral("done ")));
+  // The stop is no outage of the LIS, and what it left to the next start is said.
+  EXPECT_FALSE(log.contains(QStringLiteral("LIS unavailable")));
+  const int owedAfterTheStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
+  if (owedAfterTheStop > 0) {
+    EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it (left by the stop to the next start, which sends them)")
+                                 .arg(owedAfterTheStop)));
+  }
+  if (moment == SlowStopMoment::WhileTheLisHoldsItsAnswer) {
+    EXPECT_GT(owedAfterTheStop, 0);
+    EXPECT_TRUE(lisLog().contains(QStringLiteral("the results message was cut short by the stop: left unanswered")));
+  }
+  EXPECT_EQ(platform::db::Connection::open(errorsDatabase())
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(0x80047683u)})
+                .toInt(),
+            0);
+  // Whatever a message to the LIS was at the stop, answered and booked or owed: nothing booked that the LIS
+  // does not hold, nothing booked twice, and what the LIS holds unbooked is noted for the next start, which
+  // sends it again (the LIS then has it twice). The LIS takes what its held answer covered as it lets it go.
+  const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
+  if (moment == SlowStopMoment::WhileTheLisHoldsItsAnswer) {
+    EXPECT_GT(noted, 0);
+    lis->releaseHeldReply();
+    ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, roadtest::kCeilingMs));
+  }
+  const int booked = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0"));
+  const int atTheLis = static_cast<int>(lis->state().results.size());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 1")), 0);
+  EXPECT_GE(atTheLis, booked);
+  EXPECT_LE(atTheLis, booked + noted);
+
+  QFile::remove(slowFlag());
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((QStringLiteral("--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(lisSettled());
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run, atTheLis - booked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, SlowDiskLisStops,
+                         ::testing::Values(SlowStopMoment::AfterASampleCompleted, SlowStopMoment::WhileTheLisTakesResults,
+                                           SlowStopMoment::WhileTheLisHoldsItsAnswer),
+                         [](const ::testing::TestParamInfo<SlowStopMoment>& info) {
+                           switch (info.param) {
+                             case SlowStopMoment::AfterASampleCompleted: return std::string("AfterASampleCompleted");
+                             case SlowStopMoment::WhileTheLisTakesResults: return std::string("WhileTheLisTakesResults");
+                             case SlowStopMoment::WhileTheLisHoldsItsAnswer: return std::string("WhileTheLisHoldsItsAnswer");
+                           }
+                           return std::string("Unknown");
+                         });
 
 // The analyser and the host at one-second cycles, as a lab runs them, and SIGTERM 0.3, 0.8, 1.5 or 3 s after
 // the host said its first result finished: whatever the stop lands on (a message in hand, screen events

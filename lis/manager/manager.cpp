@@ -224,6 +224,12 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       m_ownSession = false;
     });
     m_ownSession = true;
+    // The host stops: no message begins, and nothing is written for it. Its results stay tagged, owed to
+    // the next start.
+    if (Singletons::lineCallsCancelled()) {
+      leftByTheStop(dctResultsToSend, QStringLiteral("not sent"));
+      return;
+    }
     const RecordPtr owed = OwedOf(dctResultsToSend);
     if (!m_notOwed.isEmpty() && owed->Count() == 0) {
       // Nothing to send: the answer lets the sender forget them.
@@ -242,6 +248,8 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     m_booking->noteSentUnanswered(noted, &Singletons::lineCallsCancelled, ResultBooking::kOwnLockPatienceBeforeLineMs);
     QList<int32_t> going;
     const auto notesOfTheLeftOut = qScopeGuard([&] {
+      // A stop begins no write: a note left names a result still tagged, which the next start sends again.
+      if (Singletons::lineCallsCancelled()) return;
       QList<int32_t> leftOut;
       for (const int32_t id : std::as_const(noted))
         if (!going.contains(id)) leftOut << id;
@@ -252,7 +260,14 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       }
     });
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) raiseUnavailable(*session);
+    if (!session->EstablishSession()) {
+      // Refused by the stop, not by the LIS: no outage to report.
+      if (Singletons::lineCallsCancelled()) {
+        leftByTheStop(owed, QStringLiteral("not sent"));
+        return;
+      }
+      raiseUnavailable(*session);
+    }
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     const auto idsOf = [](const QStringList& keys) {
       QList<int32_t> ids;
@@ -281,7 +296,8 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     const bool mayBeHeld = m_unansweredKeepNotes;
     m_unansweredKeepNotes = false;
     session->EndSendSession();
-    if (mayBeHeld && !going.isEmpty()) {
+    // Cut by a stop, the notes stay and the next start names them as it sends them again.
+    if (mayBeHeld && !going.isEmpty() && !Singletons::lineCallsCancelled()) {
       QStringList named;
       for (const int32_t id : std::as_const(going)) named << resultNamed(id);
       sayMayReachTwice(named, QStringLiteral("ProcessLISSend"));
@@ -298,7 +314,13 @@ void Manager::ProcessLISQuery(const QString& sAccessionNum) {
     m_ownSession = true;
     const auto endOwnSession = qScopeGuard([this] { m_ownSession = false; });
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) raiseUnavailable(*session);
+    if (!session->EstablishSession()) {
+      if (Singletons::lineCallsCancelled()) {
+        m_singletons.Link()->logEvent(QStringLiteral("the host stops: the query for %1 is not sent").arg(sAccessionNum));
+        return;
+      }
+      raiseUnavailable(*session);
+    }
     // After the wait for the line, in which the LIS's own messages are handled: only the answer counts.
     Singletons::setLastCreatedSampleId(0);
     m_found = false;
@@ -334,6 +356,19 @@ void Manager::ProcessTermCode(QString& sTermCode) {
 
 void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
   withTrail("NotifySuccessfulSends", [&] {
+    // The host stops and its budget is spent: no booking begins. What the LIS acknowledged stays tagged
+    // and noted (its last frame went), and the next start sends it again, saying the LIS may have it twice.
+    if (Singletons::lineCallsCancelled()) {
+      QStringList taken;
+      for (const QString& status : colResultStatus)
+        if (status.contains(QLatin1String("TRUE"))) taken << status.mid(2).section(QLatin1Char('|'), 0, 0);
+      if (!taken.isEmpty())
+        m_singletons.Link()->logEvent(
+            QStringLiteral("the host stops: results %1, acknowledged by the LIS as the stop came, are not booked; the next "
+                           "start sends them again")
+                .arg(taken.join(QStringLiteral(", "))));
+      return;
+    }
     QList<int32_t> acknowledged;
     QList<int32_t> notTaken;
     QStringList unreadable;
@@ -395,6 +430,16 @@ void Manager::SettleSendsUnanswered() {
   }
   // The lab hears of the results the LIS may have twice; those it cannot have go again unremarked.
   sayMayReachTwice(mayBeHeld, QStringLiteral("SettleSendsUnanswered"));
+}
+
+void Manager::leftByTheStop(const RecordPtr& results, const QString& how) {
+  QStringList ids;
+  if (results)
+    for (const auto& [key, item] : *results)
+      if (const auto id = idOf(key)) ids << QString::number(*id);
+  if (!ids.isEmpty())
+    m_singletons.Link()->logEvent(
+        QStringLiteral("the host stops: results %1 %2, left to the next start").arg(ids.join(QStringLiteral(", ")), how));
 }
 
 QString Manager::resultNamed(int32_t resultId) {

@@ -73,6 +73,8 @@ class Manager {
   void handlerFailed(platform::Error& e, const char* procedure);
   // "result N of sample A" (or "result N" without an accession): how the lab is told of a result.
   QString resultNamed(int32_t resultId);
+  // Says in the LIS line's log that the host's stop left these results, still tagged, to the next start.
+  void leftByTheStop(const platform::astm::RecordPtr& results, const QString& how);
   // The note (event 1) that these results, sent again, may reach the LIS twice.
   void sayMayReachTwice(const QStringList& named, const QString& procedure);
 

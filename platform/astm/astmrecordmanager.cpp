@@ -114,6 +114,15 @@ void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const QStr
   m_session->messageOutcome(statuses, outcome.complete, isQuery && outcome.complete, outcome.peerMayHold);
   if (!outcome.complete) {
     const QString what = isQuery ? QStringLiteral("query") : QStringLiteral("results message");
+    // Calls cancelled: this program stops. Neither the LIS nor the line failed, so no error says they did;
+    // the caller leaves what the message held owed, for its next start.
+    if (m_worker->callsCancelled()) {
+      m_worker->log().event(
+          QStringLiteral("the %1 was cut short by the stop: left %2 to the next start")
+              .arg(what, outcome.peerMayHold ? QStringLiteral("unanswered (its last frame went: the LIS may have it)")
+                                             : QStringLiteral("unsent")));
+      return;
+    }
     // Its last frame went out unrefused: the LIS may have taken it though its answer never came.
     queueError(AstmError::MessageAborted, kSessionSource,
                outcome.peerMayHold
@@ -206,7 +215,9 @@ void ASTMRecordManager::handOnKept(qint64 key, const QList<QByteArray>& records)
 }
 
 void ASTMRecordManager::answerSettled(bool answered) {
-  if (!answered) {
+  if (!answered && m_worker->callsCancelled()) {
+    m_worker->log().event(QStringLiteral("the wait for the LIS's answer to the query was cut short by the stop"));
+  } else if (!answered) {
     queueError(AstmError::NoAnswer, kSessionSource,
                QStringLiteral("The LIS did not answer the query within %1 s").arg(m_worker->timers().answerWait.count() / 1000.0));
   }

@@ -94,6 +94,9 @@ class LinkWorker : private LinkProtocolListener {
   // From cancel() to resume() the peer's ENQ is answered NAK: a process that stops takes no new message.
   void cancel();
   void resume();
+  // Between cancel() and resume(): what fails then fails because the process stops, not because the peer
+  // or the line did.
+  bool callsCancelled() const { return cancelled(); }
   // For a stop, after cancel(): returns once a reception under way has ended (the peer's EOT, its
   // silence past the frame-wait timer, the reception's limit, or the line lost), at once when none is,
   // and within the timers' stopLimit in any case: past stopFinish every new frame is refused, so the peer

@@ -402,6 +402,66 @@ INSTANTIATE_TEST_SUITE_P(Holders, NoteBehindALock,
                                            LockHolder{"AnotherProgram", false, false, false}),
                          [](const ::testing::TestParamInfo<LockHolder>& info) { return std::string(info.param.name); });
 
+// The host stops (its LIS link's shutdown cancels the calls on the line, once the stop's budget is spent)
+// while a message of results is in hand: the LIS holds its answer to the last frame, or the LIS has turned
+// the line away and the link waits to ask again. Nothing is booked without the LIS's answer and no error says
+// the LIS was unavailable or that the message did not get through: it is the host stopping. The result
+// stays tagged and noted, so the next start sends it again, naming it as one the LIS may receive twice
+// only where its last frame went.
+struct StopInHand {
+  const char* name;
+  lissim::Fault fault;
+  bool lastFrameWent;
+};
+
+class StopWithAMessageInHand : public UploadSession, public ::testing::WithParamInterface<StopInHand> {};
+
+TEST_P(StopWithAMessageInHand, LeavesItOwedToTheNextStartAndReportsNoFailureOfTheLis) {
+  const StopInHand c = GetParam();
+  command->StartLIS(channel);
+  const int32_t inHand = finished("H1", 1.0);
+  sim.injectFault(c.fault);
+  recorder.events.clear();
+  command->SendResults(ids({inHand}));
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        const lissim::SimulatorState s = sim.state();
+        return c.lastFrameWent ? s.replyHeld : s.enquiriesSeen > 0;
+      },
+      60000));
+  command->ShutdownLIS();
+  EXPECT_TRUE(recorder.errorNumbers().isEmpty());
+  EXPECT_FALSE(recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS));
+  EXPECT_FALSE(booked.contains(inHand));
+  EXPECT_EQ(tagged(), QList<int32_t>{inHand});
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?", {inHand}).toInt(), 1);
+  QSet<int32_t> listed;
+  LastFramesWent(db.mainPath()).read(listed);
+  EXPECT_EQ(listed.contains(inHand), c.lastFrameWent);
+
+  if (c.lastFrameWent) {
+    sim.releaseHeldReply();
+    ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, 15000));
+  }
+  command->StartLIS(channel);
+  if (c.lastFrameWent) {
+    ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+    EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN});
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
+  ASSERT_TRUE(sendAndWait(tagged()));
+  EXPECT_EQ(booked.value(inHand), 1);
+  EXPECT_TRUE(tagged().isEmpty());
+  QStringList atTheLis;
+  for (const lissim::DeliveredResult& d : sim.state().results) atTheLis << d.specimen;
+  EXPECT_EQ(atTheLis, c.lastFrameWent ? (QStringList{"H1", "H1"}) : (QStringList{"H1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopWithAMessageInHand,
+                         ::testing::Values(StopInHand{"TheLisHoldsItsAnswer", lissim::Fault::HoldReply, true},
+                                           StopInHand{"TheLisTurnedTheLineAway", lissim::Fault::Busy, false}),
+                         [](const ::testing::TestParamInfo<StopInHand>& info) { return std::string(info.param.name); });
+
 // The list of gone last frames: whole lines only (a write a kill cut short names no result it did not
 // finish), each result forgotten as it is noted again, the file gone once empty.
 TEST(LastFramesWentFile, HoldsWhatWentAndOnlyWholeLines) {
