@@ -109,10 +109,14 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
   return kTrail.plain("GetSampleRecords", [&] {
     // The results are formatted from one snapshot of the database, with one read lock for all.
     const auto snapshot = m_objResultFormatter->HoldSnapshot();
+    m_snapshotConnection = snapshot ? snapshot->connection() : nullptr;
+    const auto done = qScopeGuard([this] {
+      m_resultsBySample.clear();
+      m_snapshotConnection.reset();
+    });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     // The patients' results come with their samples; the other kinds' are read beforehand.
     if (takes(2) || takes(3) || takes(4)) list.Reserve(list.Count() + FetchResultsOfRange(selection));
-    const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     using Factory = collaborators::CollaboratorFactory;
     bool any = false;
     if (takes(1)) any |= visitPatients(selection, list);
@@ -203,6 +207,7 @@ QStringList ExportRowGatherer::RangeQueries(const ExportSelection& selection) co
 }
 
 platform::db::Connection& ExportRowGatherer::connection() {
+  if (m_snapshotConnection) return *m_snapshotConnection;
   if (!m_connection) m_connection = strongbox::MainDatabase::connect();
   return *m_connection;
 }

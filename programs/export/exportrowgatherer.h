@@ -117,8 +117,10 @@ class ExportRowGatherer {
   std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
   std::shared_ptr<collaborators::CtlSampRRCollab> m_objCtlSampRR;
   std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
-  // The range's patient samples and results are read on a connection of their own, opened at the
-  // first gathering.
+  // The range's patient samples and results are read on the connection of the formatter's snapshot
+  // while it is held (one snapshot, one connection for the whole export); a formatter without a
+  // database holds none, and they are then read on a connection of their own, opened at first use.
+  std::shared_ptr<platform::db::Connection> m_snapshotConnection;
   std::shared_ptr<platform::db::Connection> m_connection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
   std::function<void(int)> m_rowsGathered;
