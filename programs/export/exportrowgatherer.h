@@ -20,6 +20,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,7 @@ class ExportRowGatherer {
                         std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const);
   // The query text of the range's results for `sql`, with the values it takes appended to `values`.
   QString rangeQuery(const QString& sql, const ExportSelection& selection, QVariantList& values) const;
-  bool GetResultRecords(const SampleFields& sample, const std::vector<ResultFields>& results,
+  bool GetResultRecords(const SampleFields& sample, std::span<const ResultFields> results,
                         globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
