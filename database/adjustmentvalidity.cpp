@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <ctime>
 
 namespace strongbox {
 
@@ -105,12 +106,24 @@ double AdjustmentValidity::localInZoneOf(const Stamp& stamp, const Stamp& refere
   // the clock a moment apart).
   const int64_t referenceOffset =
       (OleDate::toDateTime(reference.local).toSecsSinceEpoch() - *reference.utc + 30) / 60 * 60;
-  const QDateTime inZoneNow = QDateTime::fromSecsSinceEpoch(*reference.utc, Qt::LocalTime);
+  // The zone the PC has now, read once for both moments (a zone changed under a running program
+  // counts from the next judgement on); Qt's local time read the zone's file again at every step,
+  // several times a judgement.
+  ::tzset();
+  const auto localParts = [](int64_t moment, tm& parts) {
+    const auto seconds = static_cast<time_t>(moment);
+    return ::localtime_r(&seconds, &parts) != nullptr;
+  };
+  tm atReference{};
   QDateTime local;
-  if (inZoneNow.offsetFromUtc() == referenceOffset) {
+  if (!localParts(*reference.utc, atReference)) {
+    local = QDateTime::fromSecsSinceEpoch(*stamp.utc + referenceOffset, Qt::UTC);
+  } else if (atReference.tm_gmtoff == referenceOffset) {
     // The zone the PC has now is the reference's: its rules (summer time) place the moment.
-    const QDateTime inZone = QDateTime::fromSecsSinceEpoch(*stamp.utc, Qt::LocalTime);
-    local = QDateTime(inZone.date(), inZone.time(), Qt::UTC);
+    tm atStamp{};
+    if (!localParts(*stamp.utc, atStamp)) return stamp.local;
+    local = QDateTime(QDate(atStamp.tm_year + 1900, atStamp.tm_mon + 1, atStamp.tm_mday),
+                      QTime(atStamp.tm_hour, atStamp.tm_min, atStamp.tm_sec), Qt::UTC);
   } else {
     local = QDateTime::fromSecsSinceEpoch(*stamp.utc + referenceOffset, Qt::UTC);
   }

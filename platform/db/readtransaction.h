@@ -15,6 +15,8 @@ class ReadTransaction {
   ~ReadTransaction();
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
+  // The connection that reads the snapshot: more queries run on it read the same snapshot.
+  const std::shared_ptr<Connection>& connection() const { return m_connection; }
 
  private:
   std::shared_ptr<Connection> m_connection;

@@ -80,9 +80,13 @@ namespace {
 
 bool mustQuote(QStringView field, const QString& sDelimiter) {
   if (sDelimiter.size() > 1 && field.contains(sDelimiter)) return true;
-  const QChar delimiter = sDelimiter.size() == 1 ? sDelimiter.front() : QChar(u'"');
-  for (const QChar c : field)
-    if (c == u'"' || c == u'\r' || c == u'\n' || c == delimiter) return true;
+  const char16_t delimiter = sDelimiter.size() == 1 ? sDelimiter.front().unicode() : u'"';
+  // Letters and digits lie above '"', CR and LF: past that one comparison only the delimiter is left.
+  for (const QChar c : field) {
+    const char16_t u = c.unicode();
+    if (u > u'"' && u != delimiter) continue;
+    if (u == u'"' || u == u'\r' || u == u'\n' || u == delimiter) return true;
+  }
   return false;
 }
 
@@ -181,30 +185,49 @@ ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<
   QStringDecoder decoder = decoderOf();
   if (!encoder.isValid() || !decoder.isValid()) return {ExportFileOutcome::UnknownCodepage};
 
-  // Every line is encoded and checked before anything is written: the text as a whole, and line by
-  // line only to name the first row that the code page cannot hold.
-  QString text;
-  text.reserve(records.size() * 128);
-  for (const docuforge::udtExport& record : records) {
-    appendExportLine(text, record, sDelimiter);
-    text += QLatin1String("\r\n");
-  }
-  QByteArray bytes = encoder.encode(text);
-  // The UTF-8 encoder (the system's here) can hold every character and says so when a text is no
-  // valid Unicode; a legacy code page may put a stand-in in silently, which only reading back shows.
+  // Every line is encoded and checked before anything is written. UTF-8 (the system's here) can hold
+  // every character and says so when a text is no valid Unicode: each line goes into the bytes as it is
+  // made, and the first line that is no valid text is named. A legacy code page may put a stand-in in
+  // silently, which only reading back shows: the text as a whole, and line by line only to name the
+  // first row that the code page cannot hold.
   const bool utf8 = codepage.isEmpty() || QStringConverter::encodingForName(codepage.toLatin1().constData()) ==
                                               QStringConverter::Utf8;
-  if (encoder.hasError() || (!utf8 && decoder.decode(bytes) != text)) {
-    QStringEncoder lineEncoder = encoderOf();
-    QStringDecoder lineDecoder = decoderOf();
+  QByteArray bytes;
+  if (utf8) {
+    bytes.reserve(records.size() * 128);
+    QString line;
     int row = 0;
     for (const docuforge::udtExport& record : records) {
       ++row;
-      const QString line = ExportLine(record, sDelimiter) + QStringLiteral("\r\n");
-      const QByteArray encoded = lineEncoder.encode(line);
-      if (lineEncoder.hasError() || lineDecoder.decode(encoded) != line) return {ExportFileOutcome::Unencodable, row};
+      line.clear();
+      appendExportLine(line, record, sDelimiter);
+      line += QLatin1String("\r\n");
+      const qsizetype at = bytes.size();
+      bytes.resize(at + encoder.requiredSpace(line.size()));
+      char* const end = encoder.appendToBuffer(bytes.data() + at, line);
+      bytes.resize(end - bytes.constData());
+      if (encoder.hasError()) return {ExportFileOutcome::Unencodable, row};
     }
-    return {ExportFileOutcome::Unencodable, row};
+  } else {
+    QString text;
+    text.reserve(records.size() * 128);
+    for (const docuforge::udtExport& record : records) {
+      appendExportLine(text, record, sDelimiter);
+      text += QLatin1String("\r\n");
+    }
+    bytes = encoder.encode(text);
+    if (encoder.hasError() || decoder.decode(bytes) != text) {
+      QStringEncoder lineEncoder = encoderOf();
+      QStringDecoder lineDecoder = decoderOf();
+      int row = 0;
+      for (const docuforge::udtExport& record : records) {
+        ++row;
+        const QString line = ExportLine(record, sDelimiter) + QStringLiteral("\r\n");
+        const QByteArray encoded = lineEncoder.encode(line);
+        if (lineEncoder.hasError() || lineDecoder.decode(encoded) != line) return {ExportFileOutcome::Unencodable, row};
+      }
+      return {ExportFileOutcome::Unencodable, row};
+    }
   }
 
   // A read-only file of the user's own may be replaced once the user said Yes; another's is left as

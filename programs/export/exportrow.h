@@ -5,6 +5,9 @@
 // rows with equal keys in the order they were gathered.
 #include <QString>
 #include <array>
+#include <cstddef>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace outfeed {
@@ -47,19 +50,75 @@ int SortColumnFor(int nSortBy);
 
 class ExportList {
  public:
-  void Clear() { m_rows.clear(); }
-  ExportRow& Add() { return m_rows.emplace_back(); }
-  // Room for this many rows in all, so that adding them moves none.
-  void Reserve(int count) { m_rows.reserve(static_cast<size_t>(count)); }
-  const std::vector<ExportRow>& Rows() const { return m_rows; }
-  ExportRow& At(int index) { return m_rows.at(static_cast<size_t>(index)); }
-  int Count() const { return static_cast<int>(m_rows.size()); }
+  // The rows are kept in blocks of this many, so that adding rows never moves the rows before them and
+  // no list takes one large block of memory (an export's thousands of rows came to a few megabytes that
+  // were moved at each growth and again by the sort, and faulted in anew at every export).
+  static constexpr int kRowsPerBlock = 128;
+
+  // The rows in the list's order, read only.
+  class RowRange {
+   public:
+    class const_iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = ExportRow;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const ExportRow*;
+      using reference = const ExportRow&;
+      const_iterator(const ExportList* list, int index) : m_list(list), m_index(index) {}
+      reference operator*() const { return m_list->row(m_index); }
+      pointer operator->() const { return &m_list->row(m_index); }
+      const_iterator& operator++() {
+        ++m_index;
+        return *this;
+      }
+      const_iterator operator++(int) {
+        const_iterator before = *this;
+        ++m_index;
+        return before;
+      }
+      bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+      bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+     private:
+      const ExportList* m_list;
+      int m_index;
+    };
+    explicit RowRange(const ExportList& list) : m_list(list) {}
+    const_iterator begin() const { return {&m_list, 0}; }
+    const_iterator end() const { return {&m_list, m_list.Count()}; }
+    size_t size() const { return static_cast<size_t>(m_list.Count()); }
+    bool empty() const { return m_list.Count() == 0; }
+    const ExportRow& operator[](size_t index) const { return m_list.At(static_cast<int>(index)); }
+    const ExportRow& at(size_t index) const { return m_list.At(static_cast<int>(index)); }
+    const ExportRow& front() const { return m_list.At(0); }
+    const ExportRow& back() const { return m_list.At(m_list.Count() - 1); }
+
+   private:
+    const ExportList& m_list;
+  };
+
+  void Clear();
+  ExportRow& Add();
+  // Room for this many rows in all.
+  void Reserve(int count);
+  RowRange Rows() const { return RowRange(*this); }
+  // The row at `index`; std::out_of_range outside the list.
+  ExportRow& At(int index);
+  const ExportRow& At(int index) const;
+  int Count() const { return m_count; }
   int IncompleteCount() const;
   // Ascending on the column's text, case ignored, equal keys in gathering order.
   void Sort(int column);
 
  private:
-  std::vector<ExportRow> m_rows;
+  ExportRow& row(int index) { return m_blocks[static_cast<size_t>(index / kRowsPerBlock)][index % kRowsPerBlock]; }
+  const ExportRow& row(int index) const {
+    return m_blocks[static_cast<size_t>(index / kRowsPerBlock)][index % kRowsPerBlock];
+  }
+
+  std::vector<std::unique_ptr<ExportRow[]>> m_blocks;
+  int m_count = 0;
 };
 
 }  // namespace outfeed

@@ -18,6 +18,7 @@
 #include "programs/export/exportrowrules.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <optional>
 
 namespace outfeed {
@@ -65,22 +66,30 @@ enum RangePatientColumn {
   PatientRowID, PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName, PatientResultColumns
 };
 
-// The result of a row whose result columns start at `first`; nothing for a result never analysed,
-// which gives no row.
-std::optional<ExportRowGatherer::ResultFields> resultOfRow(const platform::db::Statement& row, int first) {
+// The result of a row whose result columns start at `first`, read into `into` (its list of the
+// formatter's columns kept, so that a result read over an earlier one takes no new list); false for a
+// result never analysed, which gives no row.
+bool readResultOfRow(const platform::db::Statement& row, int first, ExportRowGatherer::ResultFields& into) {
   const double analysed = RowFields::doubleOf(row, first + ResultAnalysed);
-  if (analysed == 0) return std::nullopt;
-  QVariantList forFormatter;
-  const int columns = row.columnCount();
-  forFormatter.reserve(columns - first - ResultForFormatter);
-  for (int column = first + ResultForFormatter; column < columns; ++column) forFormatter << row.value(column);
-  return ExportRowGatherer::ResultFields{RowFields::longOf(row, first + ResultID),
-                                         RowFields::textOf(row, first + ResultTestCode),
-                                         RowFields::integerOf(row, first + ResultDilution),
-                                         RowFields::longOf(row, first + ResultCPS),
-                                         RowFields::integerOf(row, first + ResultKitLot),
-                                         analysed,
-                                         std::move(forFormatter)};
+  if (analysed == 0) return false;
+  into.lResultID = RowFields::longOf(row, first + ResultID);
+  into.sTestCode = RowFields::textOf(row, first + ResultTestCode);
+  into.nTotalDilFact = RowFields::integerOf(row, first + ResultDilution);
+  into.lCorrectedCPS = RowFields::longOf(row, first + ResultCPS);
+  into.nKitLotNum = RowFields::integerOf(row, first + ResultKitLot);
+  into.dtAnalyzed = analysed;
+  const int from = first + ResultForFormatter;
+  const qsizetype columns = std::max(0, row.columnCount() - from);
+  QVariantList& forFormatter = into.formatterColumns;
+  forFormatter.resize(columns);
+  for (qsizetype column = 0; column < columns; ++column) forFormatter[column] = row.value(from + static_cast<int>(column));
+  return true;
+}
+
+std::optional<ExportRowGatherer::ResultFields> resultOfRow(const platform::db::Statement& row, int first) {
+  ExportRowGatherer::ResultFields result;
+  if (!readResultOfRow(row, first, result)) return std::nullopt;
+  return result;
 }
 
 }  // namespace
@@ -109,10 +118,14 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
   return kTrail.plain("GetSampleRecords", [&] {
     // The results are formatted from one snapshot of the database, with one read lock for all.
     const auto snapshot = m_objResultFormatter->HoldSnapshot();
+    m_snapshotConnection = snapshot ? snapshot->connection() : nullptr;
+    const auto done = qScopeGuard([this] {
+      m_resultsBySample.clear();
+      m_snapshotConnection.reset();
+    });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     // The patients' results come with their samples; the other kinds' are read beforehand.
     if (takes(2) || takes(3) || takes(4)) list.Reserve(list.Count() + FetchResultsOfRange(selection));
-    const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     using Factory = collaborators::CollaboratorFactory;
     bool any = false;
     if (takes(1)) any |= visitPatients(selection, list);
@@ -161,10 +174,13 @@ bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportLi
   // The rows of one patient sample follow each other (its PS_ID, a key from 1 on).
   int32_t patientRow = 0;
   SampleFields sample;
+  // A sample's results are read over the ones of the sample before: the first `count` are its own.
   std::vector<ResultFields> results;
+  size_t count = 0;
   const auto addSample = [&] {
-    if (!results.empty()) any |= GetResultRecords(sample, results, globals::SAMPLE_PATIENT, list);
-    results.clear();
+    if (count > 0)
+      any |= GetResultRecords(sample, std::span<const ResultFields>(results.data(), count), globals::SAMPLE_PATIENT, list);
+    count = 0;
   };
   while (rows.step()) {
     if (const int32_t row = RowFields::longOf(rows, PatientRowID); row != patientRow) {
@@ -174,7 +190,8 @@ bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportLi
                 RowFields::textOf(rows, PatientAccNum),
                 PatientName(RowFields::textOf(rows, PatientLastName), RowFields::textOf(rows, PatientFirstName))};
     }
-    if (auto result = resultOfRow(rows, PatientResultColumns)) results.push_back(std::move(*result));
+    if (count == results.size()) results.emplace_back();
+    if (readResultOfRow(rows, PatientResultColumns, results[count])) ++count;
   }
   addSample();
   return any;
@@ -203,6 +220,7 @@ QStringList ExportRowGatherer::RangeQueries(const ExportSelection& selection) co
 }
 
 platform::db::Connection& ExportRowGatherer::connection() {
+  if (m_snapshotConnection) return *m_snapshotConnection;
   if (!m_connection) m_connection = strongbox::MainDatabase::connect();
   return *m_connection;
 }
@@ -229,7 +247,7 @@ const ExportRowGatherer::DayTexts& ExportRowGatherer::dayTexts(const QDate& day,
   return m_lastDay;
 }
 
-bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, const std::vector<ResultFields>& results,
+bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, std::span<const ResultFields> results,
                                          globals::enumSampleType type, ExportList& list) {
   return kTrail.plain("GetResultRecords", [&] {
     for (const ResultFields& result : results) AddItemToList(sample, result, type, list);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,7 @@ class ExportRowGatherer {
                         std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const);
   // The query text of the range's results for `sql`, with the values it takes appended to `values`.
   QString rangeQuery(const QString& sql, const ExportSelection& selection, QVariantList& values) const;
-  bool GetResultRecords(const SampleFields& sample, const std::vector<ResultFields>& results,
+  bool GetResultRecords(const SampleFields& sample, std::span<const ResultFields> results,
                         globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
@@ -117,8 +118,10 @@ class ExportRowGatherer {
   std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
   std::shared_ptr<collaborators::CtlSampRRCollab> m_objCtlSampRR;
   std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
-  // The range's patient samples and results are read on a connection of their own, opened at the
-  // first gathering.
+  // The range's patient samples and results are read on the connection of the formatter's snapshot
+  // while it is held (one snapshot, one connection for the whole export); a formatter without a
+  // database holds none, and they are then read on a connection of their own, opened at first use.
+  std::shared_ptr<platform::db::Connection> m_snapshotConnection;
   std::shared_ptr<platform::db::Connection> m_connection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
   std::function<void(int)> m_rowsGathered;

@@ -357,6 +357,49 @@ TEST_F(ExportRowGathererTest, WithTheResultFormatterEachRowShowsWhatTheFormatter
   EXPECT_EQ(tests.front(), (std::pair<int32_t, QString>{1, QStringLiteral("TSH")}));
 }
 
+// The patient rows and what the formatter reads for them (kits, adjustments) come from one snapshot: a
+// kit changed by another connection while the rows are being gathered shows in none of them, and
+// shows in the next export.
+TEST_F(ExportRowGathererTest, AChangeCommittedWhileTheRowsAreGatheredShowsInTheNextExportOnly) {
+  const int ivy = patient(QStringLiteral("Ivy"), QStringLiteral("Al"), 9, QStringLiteral("I1"), at(14, 8));
+  result(ivy, 1, 1.25, 1000, at(14, 10));
+  result(ivy, 1, 2.5, 1001, at(14, 10, 1));
+  // Forwards to the result formatting library's formatter; its first result first lets another
+  // connection make the results' kit expired long before they were analysed.
+  class ChangingFormatter : public IResultFormatter {
+   public:
+    explicit ChangingFormatter(std::function<void()> change) : m_change(std::move(change)) {}
+    QString FormatResult(int32_t id, bool qualOnly) override { return m_real->FormatResult(id, qualOnly); }
+    QString ResultColumns() const override { return m_real->ResultColumns(); }
+    QString FormatResultOfRow(int32_t id, const QVariantList& columns, bool qualOnly) override {
+      if (m_change) std::exchange(m_change, nullptr)();
+      return m_real->FormatResultOfRow(id, columns, qualOnly);
+    }
+    QString ConcatenateFlags() override { return m_real->ConcatenateFlags(); }
+    QString Units() override { return m_real->Units(); }
+    bool InReviewRange() override { return m_real->InReviewRange(); }
+    std::unique_ptr<platform::db::ReadTransaction> HoldSnapshot() override { return m_real->HoldSnapshot(); }
+
+   private:
+    std::unique_ptr<IResultFormatter> m_real = MakeResultFormatter();
+    std::function<void()> m_change;
+  };
+  const ExportSelection selection{at(14, 0), at(14, 23, 59), 1, 0, {}, -1};
+  const auto flagsOf = [&](std::function<void()> change) {
+    ExportRowGatherer gatherer(std::make_unique<ChangingFormatter>(std::move(change)));
+    ExportList list;
+    EXPECT_TRUE(gatherer.GetSampleRecords(selection, list));
+    return column(list, COL_FLAGS);
+  };
+  const QStringList before = flagsOf(nullptr);
+  ASSERT_EQ(before.size(), 2);
+  EXPECT_EQ(flagsOf([&] { main().Execute(QStringLiteral("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = 1"), {at(1, 0)}); }),
+            before);
+  const QStringList after = flagsOf(nullptr);
+  ASSERT_EQ(after.size(), 2);
+  for (qsizetype i = 0; i < after.size(); ++i) EXPECT_NE(after[i], before[i]) << "row " << i;
+}
+
 }  // namespace
 }  // namespace outfeed::testing
 

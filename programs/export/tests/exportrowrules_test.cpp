@@ -5,6 +5,10 @@
 #include "programs/export/exportrowrules.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace outfeed {
 namespace {
@@ -108,6 +112,67 @@ TEST(ExportList, SortsAscendingWithCaseIgnoredAndKeepsEqualKeysInGatheringOrder)
         EXPECT_LT(places[i - 1].toInt(), places[i].toInt());
       }
   }
+}
+
+// A list of several blocks of rows, sorted: each row lands in the place a stable sort of its key gives it,
+// whole (its other texts with it), whichever block it stood in and goes to; rows past the end are none.
+TEST(ExportList, SortsRowsAcrossItsBlocksAsAStableSortWould) {
+  const struct {
+    const char* what;
+    int rows;
+    bool ascii;
+  } cases[] = {{"none", 0, true},
+               {"one block, part filled", ExportList::kRowsPerBlock - 1, true},
+               {"exactly two blocks", 2 * ExportList::kRowsPerBlock, true},
+               {"three blocks and a part", 3 * ExportList::kRowsPerBlock + 5, true},
+               {"three blocks and a part, a key beyond ASCII", 3 * ExportList::kRowsPerBlock + 5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportList list;
+    std::vector<std::pair<QString, int>> expected;
+    for (int i = 0; i < c.rows; ++i) {
+      // Keys repeat with their case changed and in a scrambled order, so that equal keys stand in
+      // different blocks and most rows move.
+      const int k = (i * 37) % 53;
+      QString key = QStringLiteral("%1name%2").arg(i % 2 ? QStringLiteral("N") : QStringLiteral("n")).arg(k, 2, 10, QLatin1Char('0'));
+      if (!c.ascii && i == c.rows / 2) key += QChar(0x00e9);
+      ExportRow& row = list.Add();
+      row[COL_NAME] = key;
+      row[COL_CPS] = QString::number(i);
+      row.bIncomplete = i % 3 == 0;
+      expected.emplace_back(key, i);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    list.Sort(COL_NAME);
+    ASSERT_EQ(list.Count(), c.rows);
+    int place = 0;
+    for (const ExportRow& row : list.Rows()) {
+      ASSERT_LT(place, c.rows);
+      const auto& [key, from] = expected[static_cast<size_t>(place)];
+      EXPECT_EQ(row[COL_NAME], key) << "place " << place;
+      EXPECT_EQ(row[COL_CPS], QString::number(from)) << "place " << place;
+      EXPECT_EQ(row.bIncomplete, from % 3 == 0) << "place " << place;
+      ++place;
+    }
+    EXPECT_EQ(place, c.rows);
+    EXPECT_THROW(list.At(c.rows), std::out_of_range);
+    EXPECT_THROW(list.At(-1), std::out_of_range);
+  }
+}
+
+TEST(ExportList, ClearedListTakesNewRowsFromTheStart) {
+  ExportList list;
+  for (int i = 0; i < ExportList::kRowsPerBlock + 3; ++i) list.Add()[COL_CPS] = QString::number(i);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(list.Rows().empty());
+  ExportRow& fresh = list.Add();
+  EXPECT_TRUE(fresh[COL_CPS].isEmpty());
+  EXPECT_FALSE(fresh.bIncomplete);
+  EXPECT_EQ(&list.At(0), &fresh);
+  EXPECT_EQ(list.Rows().size(), 1u);
 }
 
 }  // namespace
