@@ -1,7 +1,10 @@
 #include "home/stoppedrun.h"
 
+#include "home/analyserrunrecord.h"
+
 #include "instrument/hextext.h"
 #include "instrument/recordbuilder.h"
+#include "platform/core/clock.h"
 #include "platform/core/invariant.h"
 #include "platform/db/connection.h"
 #include "results/controlbytedecoder.h"
@@ -278,6 +281,9 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
         sample->reportDropped =
             db.Execute(QStringLiteral("DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample->sampleId}) > 0;
     }
+    // The new run follows the interrupted one: a cup of that run's measured samples, played again, is
+    // known for theirs.
+    AnalyserRunRecord::beginAfterInterrupted(db, platform::Clock::utcSeconds());
   });
   return closed;
 }

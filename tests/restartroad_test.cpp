@@ -699,12 +699,16 @@ TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndI
 // The analyser switched off in the middle of a run while the host runs on, and on again: the lab plays
 // the same tray again, as a new run numbered from 1. The run's samples that were loaded and not measured
 // wait again for their cups: the tray played again is measured under the lab's names, the adjustor as
-// its adjustment, the controls as controls; no cup becomes a nameless patient, nothing measured is
-// lost, and every result the LIS receives names its specimen. Switched off with every sample in process
-// (cycle 30), and with only the adjustor loaded (cycle 3).
+// its adjustment, the controls as controls. The cup of a sample the interrupted run measured (finished, or
+// measured in part and closed) is that sample played again: held and said once, never stored as a
+// nameless patient, printed or sent; each of its readings is kept in the event log with its counts. No
+// cup becomes a nameless patient, nothing measured is lost or changed, and every result the LIS receives
+// names its specimen. Switched off with only the adjustor loaded (cycle 3), with every sample in process
+// (cycle 30), and late, with some samples finished and one measured in part (cycle 69).
 struct MidRunSwitchOff {
   const char* name;
-  int offAfter;  // the message after which it is switched off
+  int offAfter;         // the message after which it is switched off
+  bool someMeasured;    // samples finished, and one measured in part, by then
 };
 
 class MidRunSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<MidRunSwitchOff> {};
@@ -730,7 +734,39 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
       << log.toStdString();
   const AtTheStop off = atTheStop();
   ASSERT_GT(off.inProcess, 0) << log.toStdString();
-  ASSERT_EQ(off.finished, 0);
+  ASSERT_EQ(off.finished > 0, c.someMeasured);
+  // Each of the lab's samples as the switch-off left it: in process or finished, its result rows and
+  // those measured (finished, or held for the kit's adjustment).
+  struct AtOff {
+    bool inProcess = false, finished = false;
+    int rows = 0, measured = 0;
+  };
+  QMap<QString, AtOff> atOff;
+  int partlyMeasured = 0;
+  for (const DemoRun::Sample& sample : run.samples()) {
+    const QString of = QStringLiteral(" FROM Samples WHERE Sam_AccessionNum = '%1'").arg(sample.accession);
+    const QString results = QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                           "Sam_AccessionNum = '%1'")
+                                .arg(sample.accession);
+    AtOff& now = atOff[sample.accession];
+    now.inProcess = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status BETWEEN 1 AND 19")) > 0;
+    now.finished = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status = 20")) > 0;
+    now.rows = scalar(results);
+    now.measured = scalar(results + QStringLiteral(" AND (Res_Status >= 20 OR Res_Status = 3)"));
+    if (now.inProcess && now.measured > 0) ++partlyMeasured;
+  }
+  ASSERT_EQ(partlyMeasured > 0, c.someMeasured) << log.toStdString();
+  // What the tray played again must come to: the samples measured before held, each reading of their
+  // cups kept; the others measured whole; the results measured in part's samples never measured closed.
+  int heldCups = 0, heldReadings = 0, finishedExpected = 0, interruptedExpected = 0;
+  for (const DemoRun::Sample& sample : run.samples()) {
+    const AtOff& was = atOff[sample.accession];
+    const bool held = was.finished || (was.inProcess && was.measured > 0);
+    heldCups += held ? 1 : 0;
+    heldReadings += held ? static_cast<int>(sample.tests.size()) : 0;
+    finishedExpected += was.inProcess && was.measured > 0 ? was.measured : static_cast<int>(sample.tests.size());
+    interruptedExpected += was.inProcess && was.measured > 0 ? was.rows - was.measured : 0;
+  }
 
   simulator.switchOff();
   ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("does not answer the link test: it is switched off, or its line is cut")))
@@ -744,23 +780,29 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
   const bool served = roadtest::waitReading(host, log, [&] {
     const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
     return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
-           finished() >= run.testCount() && lis.state().lineQuiet && scalar(unsent) == 0;
+           finished() >= finishedExpected && events(0x80047C10u) >= heldReadings && lis.state().lineQuiet &&
+           scalar(unsent) == 0;
   });
   log = stop(*host, log);
   SCOPED_TRACE(log.toStdString());
   ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
 
-  // Each sample in process said once: it waits again for its cup; the host says so.
-  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess);
+  // Each sample in process said once: it waits again for its cup, or, measured in part, is closed.
+  EXPECT_EQ(events(0x80047C0Cu), off.inProcess);
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess - partlyMeasured);
   EXPECT_TRUE(log.contains(QStringLiteral("wait again for their cups on the worklist"))) << log.toStdString();
-  // The lab's samples and no other, every one measured whole under its name and kind; nothing interrupted.
+  // The lab's samples and no other, each under its name and kind: the samples waiting again measured
+  // whole, those measured before as they were.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), run.samples().size());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
-  EXPECT_EQ(finished(), run.testCount());
+  EXPECT_EQ(finished(), finishedExpected);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), interruptedExpected);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), finishedExpected + interruptedExpected);
   for (const DemoRun::Sample& sample : run.samples()) {
     SCOPED_TRACE(sample.accession.toStdString());
+    const AtOff& was = atOff[sample.accession];
+    const bool closed = was.inProcess && was.measured > 0;
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
                                     "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Sam_Type = %3 AND Res_Status BETWEEN 20 AND 39")
                          .arg(sample.accession)
@@ -768,9 +810,19 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
                          .arg(sample.kind == DemoRun::Kind::Adjustor  ? 3
                               : sample.kind == DemoRun::Kind::Control ? 2
                                                                       : 1)),
-              sample.tests.size());
+              closed ? was.measured : sample.tests.size());
+    // A cup played again whose sample was measured: held and said once, naming the sample; each of its
+    // readings kept with its counts.
+    const bool held = was.finished || closed;
+    EXPECT_EQ(events(0x80047C0Fu, QStringLiteral("cup %1,%%(%2,%%held, not stored as a new sample%%").arg(sample.cup).arg(sample.accession)),
+              held ? 1 : 0);
+    EXPECT_EQ(events(0x80047C10u, QStringLiteral("cup %1,%%(%2,%%raw: cup %1%%").arg(sample.cup).arg(sample.accession)),
+              held ? sample.tests.size() : 0);
   }
-  // The adjustor made its adjustment in the run played again; none begun before stays in progress.
+  EXPECT_EQ(events(0x80047C0Fu), heldCups);
+  EXPECT_EQ(events(0x80047C10u), heldReadings);
+  // The adjustor made its adjustment once, before the switch-off or in the run played again; none begun
+  // before stays in progress.
   EXPECT_EQ(scalar(adjusted), adjustedBefore + 1);
   EXPECT_EQ(scalar(inProgress), inProgressBefore);
   // What the LIS received names a specimen of the lab's; no result was held back for want of one.
@@ -784,8 +836,9 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(TrayPlayedAgain, MidRunSwitchOffRoadTest,
-                         ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30},
-                                           MidRunSwitchOff{"onlyTheAdjustorLoaded", 3}),
+                         ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30, false},
+                                           MidRunSwitchOff{"onlyTheAdjustorLoaded", 3, false},
+                                           MidRunSwitchOff{"someSamplesFinished", 69, true}),
                          [](const ::testing::TestParamInfo<MidRunSwitchOff>& info) { return std::string(info.param.name); });
 
 // The analyser switched off late in its run for a moment and on at once, its tray played again as a new
