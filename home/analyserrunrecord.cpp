@@ -84,6 +84,34 @@ std::optional<AnalyserRunRecord::PlayedAgain> AnalyserRunRecord::heldCup(platfor
   return sampleId.isNull() ? std::nullopt : sample(db, sampleId.toInt());
 }
 
+bool AnalyserRunRecord::measuredBefore(platform::db::Connection& db, int32_t sampleId, int testId) {
+  const std::optional<int64_t> current = currentRun(db);
+  if (!current) return false;
+  const bool loadedBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM RunCups WHERE RC_SamplesID = ? AND RC_AnalyserRunsID < ?"),
+                                      {sampleId, static_cast<qint64>(*current)})
+                                .toInt() > 0;
+  return loadedBefore &&
+         db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Kits ON Kits_ID = Res_KitsID WHERE Res_SamplesID = ? AND "
+                                  "Kits_TestsID = ? AND (Res_Status >= ? OR Res_Status = ?)"),
+                   {sampleId, testId, static_cast<int>(globals::kFirstFinishedStatus), static_cast<int>(globals::STATUS_HELD)})
+                 .toInt() > 0;
+}
+
+std::optional<AnalyserRunRecord::PlayedAgain> AnalyserRunRecord::readingMeasuredBefore(platform::db::Connection& db, int cup,
+                                                                                      int sequence, int testId) {
+  const QVariant sampleId = db.scalar(QStringLiteral("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_SeqNum = ? AND Sam_CupNum = ? "
+                                                     "AND Sam_Status BETWEEN ? AND ?"),
+                                      {sequence, cup, static_cast<int>(globals::STATUS_IN_PROCESS),
+                                       static_cast<int>(globals::kFirstFinishedStatus) - 1});
+  if (sampleId.isNull() || !measuredBefore(db, sampleId.toInt(), testId)) return std::nullopt;
+  const bool awaited = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Kits ON Kits_ID = Res_KitsID WHERE "
+                                                "Res_SamplesID = ? AND Kits_TestsID = ? AND Res_Status < ? AND Res_Status <> ?"),
+                                 {sampleId.toInt(), testId, static_cast<int>(globals::kFirstFinishedStatus),
+                                  static_cast<int>(globals::STATUS_HELD)})
+                           .toInt() > 0;
+  return awaited ? std::nullopt : sample(db, sampleId.toInt());
+}
+
 std::optional<AnalyserRunRecord::PlayedAgain> AnalyserRunRecord::sample(platform::db::Connection& db, int32_t sampleId) {
   auto statement = db.prepareCached(QStringLiteral(
       "SELECT Sam_Type, Sam_AccessionNum, (SELECT TRIM(COALESCE(PS_LName, '') || ', ' || COALESCE(PS_FName, ''), ', ') FROM "

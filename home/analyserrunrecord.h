@@ -48,6 +48,14 @@ class AnalyserRunRecord {
   // The cup the current run holds that a reading of cup `cup` numbered `sequence` comes from, with the
   // sample it was played again for. Raises the database's failure.
   static std::optional<PlayedAgain> heldCup(platform::db::Connection& db, int cup, int sequence);
+  // Whether sample `sampleId`, which an earlier run loaded (it waits again measured in part), holds a
+  // measured result of test `testId`: its tube of that test played again is not measured twice. Raises
+  // the database's failure.
+  static bool measuredBefore(platform::db::Connection& db, int32_t sampleId, int testId);
+  // The sample in process whose cup `cup` numbered `sequence` a reading of test `testId` comes from,
+  // where that test was measured before (measuredBefore) and none of its results waits for a reading.
+  // Raises the database's failure.
+  static std::optional<PlayedAgain> readingMeasuredBefore(platform::db::Connection& db, int cup, int sequence, int testId);
 
  private:
   static std::optional<int64_t> currentRun(platform::db::Connection& db);

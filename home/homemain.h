@@ -420,6 +420,9 @@ class HomeMain : public reckoner::IMainEvents {
   // A reading of a cup the current run holds: kept in the event log with its counts, never stored;
   // answers whether it was one.
   bool keepReadingOfHeldCup(QVariant& vData);
+  // A tube of the sample being loaded whose test that sample measured before its run was interrupted
+  // (it waits again measured in part): held, so the test is not measured twice.
+  bool tubeMeasuredBefore(int16_t testId);
   void loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot);
   void AdjustorSetup(int32_t lSampleID, int32_t lKitID, const globals::typeResultID& udtResultID,
                      int32_t enSampleType, int16_t nTestsID);

@@ -100,8 +100,9 @@ bool HomeMain::moveTubes(const instrument::typeScreenData& screen) {
       break;
     }
     if (code >= 0 && code < kFirstNonTestCode) {
-      // A held cup's tubes go by as empty positions: none of them makes a result row.
-      if (m_currentCupHeld)
+      // A held cup's tubes, and a tube of a test its sample measured before its run was interrupted, go
+      // by as empty positions: none of them makes a result row.
+      if (m_currentCupHeld || tubeMeasuredBefore(entry.nAssayNumber))
         MoveLoadChain(EmptyPosition, 0, 0, globals::STATUS_PENDING);
       else
         MoveLoadChain(TestTube, entry.nAssayNumber, entry.nAssayLot, globals::STATUS_IN_PROCESS);

@@ -45,19 +45,34 @@ void HomeMain::holdCupPlayedAgain(const CupOfRun& ofRun, int16_t cup, int16_t se
           .arg(again.interrupted));
 }
 
+bool HomeMain::tubeMeasuredBefore(int16_t testId) {
+  const int32_t sampleId = m_udtCurrentSample.lSampleID;
+  if (sampleId == 0) return false;
+  bool measured = false;
+  m_objReckoner->onOwnConnection(QStringLiteral("RetrieveTubeData"), [&](platform::db::Connection& db) {
+    measured = AnalyserRunRecord::measuredBefore(db, sampleId, testId);
+  });
+  return measured;
+}
+
 bool HomeMain::keepReadingOfHeldCup(QVariant& vData) {
   const reckoner::TestResultsFields fields(vData);
   const int16_t cup = fields.readInteger("nSampleNumber");
   const int16_t sequence = fields.readInteger("nSampleSequence");
-  const std::optional<AnalyserRunRecord::PlayedAgain> held =
-      AnalyserRunRecord::heldCup(*m_objStrongbox->GetDBConnection(), cup, sequence);
+  const int16_t test = fields.readInteger("nAssayNumber");
+  const auto db = m_objStrongbox->GetDBConnection();
+  std::optional<AnalyserRunRecord::PlayedAgain> held = AnalyserRunRecord::heldCup(*db, cup, sequence);
+  const bool wholeCup = held.has_value();
+  if (!held) held = AnalyserRunRecord::readingMeasuredBefore(*db, cup, sequence, test);
   if (!held) return false;
   ErrorChannel(FrontdeskError::ReadingOfHeldCupKept, QStringLiteral("InstrumentDataRetrieval"),
-               QStringLiteral("cup %1, sample number %2, test %3: a reading of the cup played again for %4, held: not "
-                              "stored, printed or sent | %5")
+               QStringLiteral("cup %1, sample number %2, test %3: a reading of %4, %5: held, not stored, printed or sent | %6")
                    .arg(cup)
                    .arg(sequence)
-                   .arg(RetrieveTestName(fields.readInteger("nAssayNumber")), held->described(), m_sRawResult));
+                   .arg(RetrieveTestName(test), held->described(),
+                        wholeCup ? QStringLiteral("its cup played again after its run was interrupted")
+                                 : QStringLiteral("played again, of a test measured before its run was interrupted"),
+                        m_sRawResult));
   // Kept: the message coming again does not say it twice.
   m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] { noteStatusRecordStored(instrument::ResultInfo); });
   return true;

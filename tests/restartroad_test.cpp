@@ -699,11 +699,13 @@ TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndI
 // The analyser switched off in the middle of a run while the host runs on, and on again: the lab plays
 // the same tray again, as a new run numbered from 1. The run's samples that were loaded and not measured
 // wait again for their cups: the tray played again is measured under the lab's names, the adjustor as
-// its adjustment, the controls as controls. The cup of a sample the interrupted run measured (finished, or
-// measured in part and closed) is that sample played again: held and said once, never stored as a
-// nameless patient, printed or sent; each of its readings is kept in the event log with its counts. No
-// cup becomes a nameless patient, nothing measured is lost or changed, and every result the LIS receives
-// names its specimen. Switched off with only the adjustor loaded (cycle 3), with every sample in process
+// its adjustment, the controls as controls. A sample measured in part waits again for the tests never
+// measured: its cup played again measures those under its name, and the readings of its tests measured
+// before are kept in the event log with their counts, never stored twice. The cup of a sample the
+// interrupted run finished is that sample played again: held and said once, never stored as a nameless
+// patient, printed or sent; each of its readings is kept in the event log with its counts. No cup becomes
+// a nameless patient, nothing measured is lost or changed, and every result the LIS receives names its
+// specimen. Switched off with only the adjustor loaded (cycle 3), with every sample in process
 // (cycle 30), and late, with some samples finished and one measured in part (cycle 69).
 struct MidRunSwitchOff {
   const char* name;
@@ -735,11 +737,11 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
   const AtTheStop off = atTheStop();
   ASSERT_GT(off.inProcess, 0) << log.toStdString();
   ASSERT_EQ(off.finished > 0, c.someMeasured);
-  // Each of the lab's samples as the switch-off left it: in process or finished, its result rows and
-  // those measured (finished, or held for the kit's adjustment).
+  // Each of the lab's samples as the switch-off left it: in process or finished, and its results
+  // measured (finished, or held for the kit's adjustment).
   struct AtOff {
     bool inProcess = false, finished = false;
-    int rows = 0, measured = 0;
+    int measured = 0;
   };
   QMap<QString, AtOff> atOff;
   int partlyMeasured = 0;
@@ -751,22 +753,20 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
     AtOff& now = atOff[sample.accession];
     now.inProcess = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status BETWEEN 1 AND 19")) > 0;
     now.finished = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status = 20")) > 0;
-    now.rows = scalar(results);
     now.measured = scalar(results + QStringLiteral(" AND (Res_Status >= 20 OR Res_Status = 3)"));
     if (now.inProcess && now.measured > 0) ++partlyMeasured;
   }
   ASSERT_EQ(partlyMeasured > 0, c.someMeasured) << log.toStdString();
-  // What the tray played again must come to: the samples measured before held, each reading of their
-  // cups kept; the others measured whole; the results measured in part's samples never measured closed.
-  int heldCups = 0, heldReadings = 0, finishedExpected = 0, interruptedExpected = 0;
+  // What the tray played again must come to: the finished samples' cups held, each reading kept; the
+  // readings of the tests measured before of a sample measured in part kept; every test of the run
+  // measured once, under the lab's names.
+  int heldCups = 0, heldReadings = 0;
   for (const DemoRun::Sample& sample : run.samples()) {
     const AtOff& was = atOff[sample.accession];
-    const bool held = was.finished || (was.inProcess && was.measured > 0);
-    heldCups += held ? 1 : 0;
-    heldReadings += held ? static_cast<int>(sample.tests.size()) : 0;
-    finishedExpected += was.inProcess && was.measured > 0 ? was.measured : static_cast<int>(sample.tests.size());
-    interruptedExpected += was.inProcess && was.measured > 0 ? was.rows - was.measured : 0;
+    heldCups += was.finished ? 1 : 0;
+    heldReadings += was.finished ? static_cast<int>(sample.tests.size()) : was.inProcess ? was.measured : 0;
   }
+  const int finishedExpected = run.testCount();
 
   simulator.switchOff();
   ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("does not answer the link test: it is switched off, or its line is cut")))
@@ -787,22 +787,22 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
   SCOPED_TRACE(log.toStdString());
   ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
 
-  // Each sample in process said once: it waits again for its cup, or, measured in part, is closed.
+  // Each sample in process said once: it waits again for its cup, measured in part for what is left.
   EXPECT_EQ(events(0x80047C0Cu), off.inProcess);
-  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess - partlyMeasured);
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess);
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%measured in part%")), partlyMeasured);
   EXPECT_TRUE(log.contains(QStringLiteral("wait again for their cups on the worklist"))) << log.toStdString();
-  // The lab's samples and no other, each under its name and kind: the samples waiting again measured
-  // whole, those measured before as they were.
+  // The lab's samples and no other, each under its name and kind, every test measured once; nothing
+  // closed as interrupted.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), run.samples().size());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
   EXPECT_EQ(finished(), finishedExpected);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), interruptedExpected);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), finishedExpected + interruptedExpected);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), finishedExpected);
   for (const DemoRun::Sample& sample : run.samples()) {
     SCOPED_TRACE(sample.accession.toStdString());
     const AtOff& was = atOff[sample.accession];
-    const bool closed = was.inProcess && was.measured > 0;
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
                                     "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Sam_Type = %3 AND Res_Status BETWEEN 20 AND 39")
                          .arg(sample.accession)
@@ -810,14 +810,13 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
                          .arg(sample.kind == DemoRun::Kind::Adjustor  ? 3
                               : sample.kind == DemoRun::Kind::Control ? 2
                                                                       : 1)),
-              closed ? was.measured : sample.tests.size());
-    // A cup played again whose sample was measured: held and said once, naming the sample; each of its
-    // readings kept with its counts.
-    const bool held = was.finished || closed;
+              sample.tests.size());
+    // A cup played again whose sample was finished: held and said once, naming the sample; each of its
+    // readings kept with its counts, and so those of a sample measured in part's tests measured before.
     EXPECT_EQ(events(0x80047C0Fu, QStringLiteral("cup %1,%%(%2,%%held, not stored as a new sample%%").arg(sample.cup).arg(sample.accession)),
-              held ? 1 : 0);
+              was.finished ? 1 : 0);
     EXPECT_EQ(events(0x80047C10u, QStringLiteral("cup %1,%%(%2,%%raw: cup %1%%").arg(sample.cup).arg(sample.accession)),
-              held ? sample.tests.size() : 0);
+              was.finished ? static_cast<int>(sample.tests.size()) : was.inProcess ? was.measured : 0);
   }
   EXPECT_EQ(events(0x80047C0Fu), heldCups);
   EXPECT_EQ(events(0x80047C10u), heldReadings);
