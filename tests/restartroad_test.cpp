@@ -706,11 +706,14 @@ TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndI
 // patient, printed or sent; each of its readings is kept in the event log with its counts. No cup becomes
 // a nameless patient, nothing measured is lost or changed, and every result the LIS receives names its
 // specimen. Switched off with only the adjustor loaded (cycle 3), with every sample in process
-// (cycle 30), and late, with some samples finished and one measured in part (cycle 69).
+// (cycle 30), and late, with some samples finished and one measured in part (cycle 69); late again with
+// the host stopped and started anew while the tray is played again, the run it follows known from the
+// database alone.
 struct MidRunSwitchOff {
   const char* name;
   int offAfter;         // the message after which it is switched off
   bool someMeasured;    // samples finished, and one measured in part, by then
+  int restartAfter = 0;  // the host is stopped and started anew once this many messages of the tray played again are answered
 };
 
 class MidRunSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<MidRunSwitchOff> {};
@@ -775,6 +778,13 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
   simulator.switchOn(1);
   simulator.holdAfter(std::nullopt);
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  if (c.restartAfter > 0) {
+    ASSERT_TRUE(roadtest::waitReading(host, log, [&] {
+      return simulator.state().statusAcknowledged.size() >= answeredBefore + c.restartAfter;
+    })) << log.toStdString();
+    log = stop(*host, log);
+    host = startHost({QStringLiteral("--lis-device"), lis.devicePath()});
+  }
   const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
   const QString unsent = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   const bool served = roadtest::waitReading(host, log, [&] {
@@ -837,7 +847,8 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
 INSTANTIATE_TEST_SUITE_P(TrayPlayedAgain, MidRunSwitchOffRoadTest,
                          ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30, false},
                                            MidRunSwitchOff{"onlyTheAdjustorLoaded", 3, false},
-                                           MidRunSwitchOff{"someSamplesFinished", 69, true}),
+                                           MidRunSwitchOff{"someSamplesFinished", 69, true},
+                                           MidRunSwitchOff{"someSamplesFinishedHostStartedAnew", 69, true, 12}),
                          [](const ::testing::TestParamInfo<MidRunSwitchOff>& info) { return std::string(info.param.name); });
 
 // The analyser switched off late in its run for a moment and on at once, its tray played again as a new
