@@ -976,7 +976,7 @@ TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterru
 
   EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (its line was away)")));
   EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run before these samples of the interrupted run were "
-                                          "measured: %1 wait again for their cups on the worklist")
+                                          "measured whole: %1 wait again for their cups on the worklist")
                                .arg(stopped.inProcess)));
   // Each said; nothing interrupted; no message dropped as a jump.
   EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), stopped.inProcess);
