@@ -65,6 +65,10 @@ inline constexpr int32_t TubeModelNotTakenUp = objectError(0x80047C0Bu);
 inline constexpr int32_t SampleOfStoppedRunClosed = objectError(0x80047C0Cu);
 // The automatic report of a sample closed so, printed while the host ran on.
 inline constexpr int32_t InterruptedSampleReportPrinted = objectError(0x80047C0Eu);
+// The cup of a sample measured before its run was interrupted, played again by the run after: held, and
+// each of its readings, kept here with its counts and never stored.
+inline constexpr int32_t CupPlayedAgainHeld = objectError(0x80047C0Fu);
+inline constexpr int32_t ReadingOfHeldCupKept = objectError(0x80047C10u);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

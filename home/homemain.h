@@ -10,6 +10,7 @@
 // value. Only a report that cannot be published (no channel, a refused event) reaches the caller.
 // Screen events 1 to 4 are queued and published at the next reagent-volume event; events 5 and up go
 // out at once with the 16-bit integer 0 as data, and the host then reads the getters.
+#include "home/analyserrunrecord.h"
 #include "home/autoprintworker.h"
 #include "home/configparameters.h"
 #include "home/displayreagent.h"
@@ -405,6 +406,23 @@ class HomeMain : public reckoner::IMainEvents {
   // The temperature marks of every position, in order.
   std::vector<int32_t> temperatureMarks() const;
   void loadSampleCup(int16_t nAssayNumber, int16_t nAssayLot, int16_t nSampleSeqHi);
+  // The analyser run that loads a cup and, asked for a cup no sample waits for, the measured sample of
+  // the interrupted run it follows that the cup is played again for (AnalyserRunRecord). None when the
+  // record could not be read (published; the tube load's unit is undone).
+  struct CupOfRun {
+    int64_t run = 0;
+    std::optional<AnalyserRunRecord::PlayedAgain> playedAgain;
+  };
+  std::optional<CupOfRun> cupOfRun(int16_t cup, int16_t sequence, bool askPlayedAgain);
+  void noteCupOfRun(const CupOfRun& ofRun, int32_t sampleId, int16_t cup, int16_t sequence);
+  // A cup played again whose sample was measured: held (no sample row, its tubes no result row) and said.
+  void holdCupPlayedAgain(const CupOfRun& ofRun, int16_t cup, int16_t sequence);
+  // A reading of a cup the current run holds: kept in the event log with its counts, never stored;
+  // answers whether it was one.
+  bool keepReadingOfHeldCup(QVariant& vData);
+  // A tube of the sample being loaded whose test that sample measured before its run was interrupted
+  // (it waits again measured in part): held, so the test is not measured twice.
+  bool tubeMeasuredBefore(int16_t testId);
   void loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot);
   void AdjustorSetup(int32_t lSampleID, int32_t lKitID, const globals::typeResultID& udtResultID,
                      int32_t enSampleType, int16_t nTestsID);
@@ -530,6 +548,7 @@ class HomeMain : public reckoner::IMainEvents {
   int32_t m_lPreviousSampleID = 0;
   bool m_bAdjustmentInProgress = false;
   bool m_bLoadChainEmpty = false;
+  bool m_currentCupHeld = false;
   // The kit warning each loaded tube's result got at its load (0: none), until the result is finished.
   std::map<int32_t, int32_t> m_kitWarningsAtLoad;
   int16_t m_nReagentPosition = 0;

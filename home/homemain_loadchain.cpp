@@ -100,7 +100,12 @@ bool HomeMain::moveTubes(const instrument::typeScreenData& screen) {
       break;
     }
     if (code >= 0 && code < kFirstNonTestCode) {
-      MoveLoadChain(TestTube, entry.nAssayNumber, entry.nAssayLot, globals::STATUS_IN_PROCESS);
+      // A held cup's tubes, and a tube of a test its sample measured before its run was interrupted, go
+      // by as empty positions: none of them makes a result row.
+      if (m_currentCupHeld || tubeMeasuredBefore(entry.nAssayNumber))
+        MoveLoadChain(EmptyPosition, 0, 0, globals::STATUS_PENDING);
+      else
+        MoveLoadChain(TestTube, entry.nAssayNumber, entry.nAssayLot, globals::STATUS_IN_PROCESS);
     } else if (code == kSampleCup) {
       loadSampleCup(entry.nAssayNumber, entry.nAssayLot, screen.nSampleSeqHi);
     } else if (code == kDilutionCup) {
@@ -137,6 +142,7 @@ TubeModelState HomeMain::tubeModelState() const {
   state.previousSampleId = m_lPreviousSampleID;
   state.adjustmentInProgress = m_bAdjustmentInProgress;
   state.loadChainEmpty = m_bLoadChainEmpty;
+  state.currentCupHeld = m_currentCupHeld;
   if (m_bCarouselRead) state.carousel = m_vReagentCarousel;
   state.reagentPosition = m_nReagentPosition;
   return state;
@@ -164,6 +170,7 @@ void HomeMain::restoreTubeModel(const TubeModelState& state) {
   m_lPreviousSampleID = state.previousSampleId;
   m_bAdjustmentInProgress = state.adjustmentInProgress;
   m_bLoadChainEmpty = state.loadChainEmpty;
+  m_currentCupHeld = state.currentCupHeld;
   guard("RetrieveTubeData", [&] { m_objReckoner->CurrentSampleID(m_lCurrentSampleID); });
 }
 
@@ -202,12 +209,21 @@ void HomeMain::loadSampleCup(int16_t nAssayNumber, int16_t nAssayLot, int16_t nS
     m_nLastSampleSeqHi = nSampleSeqHi;
   }
   m_udtCurrentSample = m_objReckoner->RetrieveSample(0, cup, globals::STATUS_PENDING);
+  // The run that loads the cup; with no sample waiting for it, a measured sample of the run this one
+  // follows, interrupted, whose cup is played again.
+  const std::optional<CupOfRun> ofRun = cupOfRun(cup, sequence, m_udtCurrentSample.lSampleID == 0);
+  if (!ofRun) return;  // not read: the unit is undone and the message comes again
+  m_currentCupHeld = ofRun->playedAgain.has_value();
   if (m_udtCurrentSample.lSampleID != 0) {
     m_objReckoner->UpdateSampleStatus(m_udtCurrentSample.lSampleID, globals::STATUS_IN_PROCESS, sequence);
+  } else if (m_currentCupHeld) {
+    holdCupPlayedAgain(*ofRun, cup, sequence);
+    return;
   } else {
     m_udtCurrentSample = m_objReckoner->CreateSample(sequence, cup, globals::SAMPLE_PATIENT, globals::STATUS_IN_PROCESS);
     m_objReckoner->CreatePatient(m_udtCurrentSample.lSampleID);
   }
+  noteCupOfRun(*ofRun, m_udtCurrentSample.lSampleID, cup, sequence);
   m_udtCurrentSample.lDilution = 0;
   MoveLoadChain(SampleCupTube, 0, 0, globals::STATUS_IN_PROCESS);
   ErrorChannel(FrontdeskError::SampleCupLoaded, QStringLiteral("RetrieveTubeData"), QString::number(cup));

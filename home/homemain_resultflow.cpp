@@ -43,6 +43,7 @@ void HomeMain::CallReckoner(QVariant& vData) {
   guard("CallReckoner", [&] {
     QVariant own = vData;
     m_sRawResult = reckoner::TestResultsFields(own).rawText();
+    if (keepReadingOfHeldCup(own)) return;
     // The result's rows and the note that this message's result is stored: kept together or not at all.
     m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] {
       m_objReckoner->InstrumentDataRetrieval(own);

@@ -208,7 +208,14 @@ void HomeMain::closeStoppedRun() {
                               .arg(sample.sampleId)
                               .arg(sample.accession.isEmpty() ? QStringLiteral("no accession number") : sample.accession);
     ErrorChannel(FrontdeskError::SampleOfStoppedRunClosed, QStringLiteral("TakeUpTubeModel"),
-                 sample.waitsAgain
+                 sample.waitsAgain && sample.measuredBefore > 0
+                     ? named + QStringLiteral(" when it was measured in part (%1 measured, kept); it waits again for its "
+                                              "cup on the worklist for the tests never measured: played again, the cup "
+                                              "measures those under its name, and the readings of the tests measured "
+                                              "before are kept in the event log, not stored")
+                                   .arg(sample.measuredBefore == 1 ? QStringLiteral("1 result")
+                                                                   : QStringLiteral("%1 results").arg(sample.measuredBefore))
+                 : sample.waitsAgain
                      ? named + QStringLiteral(" before any of its tests was measured; it waits again for its cup on the "
                                               "worklist: played again, the cup is measured under its name")
                      : named + QStringLiteral("; %1 never measured closed as interrupted, run the sample again%2")

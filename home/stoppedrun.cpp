@@ -1,7 +1,10 @@
 #include "home/stoppedrun.h"
 
+#include "home/analyserrunrecord.h"
+
 #include "instrument/hextext.h"
 #include "instrument/recordbuilder.h"
+#include "platform/core/clock.h"
 #include "platform/core/invariant.h"
 #include "platform/db/connection.h"
 #include "results/controlbytedecoder.h"
@@ -262,9 +265,11 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
                                                      "AND Sam_Status = ?"),
                                       {sample->cup, static_cast<int>(globals::STATUS_PENDING)})
                                 .toInt() > 0;
-      sample->waitsAgain = !measured && !cupTaken;
+      // Measured in part, each test whole or not at all: what was measured stays, the rest is measured
+      // again from its cup played again.
+      sample->waitsAgain = !cupTaken && (!measured || measuredTestByTest(db, sample->sampleId));
       if (sample->waitsAgain) {
-        waitAgainForTheCup(db, sample->sampleId);
+        sample->measuredBefore = waitAgainForTheCup(db, sample->sampleId);
         continue;
       }
       sample->resultsInterrupted =
@@ -278,18 +283,44 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
         sample->reportDropped =
             db.Execute(QStringLiteral("DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample->sampleId}) > 0;
     }
+    // The new run follows the interrupted one: a cup of that run's measured samples, played again, is
+    // known for theirs.
+    AnalyserRunRecord::beginAfterInterrupted(db, platform::Clock::utcSeconds());
   });
   return closed;
 }
 
-void StoppedRun::waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId) {
-  // What hangs on its result rows: an order of the LIS's waits for the result its cup makes again; a
-  // QC row of a control's result goes with the result.
-  const QString ofTheSample = QStringLiteral("(SELECT Res_ID FROM Results WHERE Res_SamplesID = ?)");
-  db.Execute(QStringLiteral("UPDATE LISTests SET LISTst_ResultsID = 0 WHERE LISTst_ResultsID IN ") + ofTheSample, {sampleId});
-  db.Execute(QStringLiteral("DELETE FROM ControlLevelResults WHERE CLR_ResultsID IN ") + ofTheSample, {sampleId});
-  db.Execute(QStringLiteral("DELETE FROM QCEvaluation WHERE QCEval_ResultsID IN ") + ofTheSample, {sampleId});
-  db.Execute(QStringLiteral("DELETE FROM Results WHERE Res_SamplesID = ?"), {sampleId});
+bool StoppedRun::measuredTestByTest(platform::db::Connection& db, int32_t sampleId) {
+  // Not an adjustor (its replicates make one adjustment); a row never measured to measure again; and no
+  // test measured in part (replicates split between runs) or measured on a row whose test is not known.
+  if (db.scalar(QStringLiteral("SELECT Sam_Type FROM Samples WHERE Sam_ID = ?"), {sampleId}).toInt() == globals::SAMPLE_ADJUSTOR)
+    return false;
+  const QString measuredRow = QStringLiteral("(Res_Status >= %1 OR Res_Status = %2)")
+                                  .arg(globals::kFirstFinishedStatus)
+                                  .arg(static_cast<int>(globals::STATUS_HELD));
+  const int unmeasured =
+      db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ? AND NOT ") + measuredRow, {sampleId}).toInt();
+  const int split = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT Kits_TestsID AS test, SUM(CASE WHEN %1 THEN 1 ELSE "
+                                             "0 END) AS measured, COUNT(*) AS made FROM Results LEFT JOIN Kits ON Kits_ID = "
+                                             "Res_KitsID WHERE Res_SamplesID = ? GROUP BY Kits_TestsID) WHERE measured > 0 AND "
+                                             "(measured < made OR test IS NULL)")
+                                  .arg(measuredRow),
+                              {sampleId})
+                        .toInt();
+  return unmeasured > 0 && split == 0;
+}
+
+int StoppedRun::waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId) {
+  // Its rows never measured go; what hangs on them: an order of the LIS's waits for the result its cup
+  // makes again; a QC row of a control's result goes with the result. Those measured stay.
+  const QString neverMeasured = QStringLiteral("(SELECT Res_ID FROM Results WHERE Res_SamplesID = ? AND Res_Status < %1 AND "
+                                               "Res_Status <> %2)")
+                                    .arg(globals::kFirstFinishedStatus)
+                                    .arg(static_cast<int>(globals::STATUS_HELD));
+  db.Execute(QStringLiteral("UPDATE LISTests SET LISTst_ResultsID = 0 WHERE LISTst_ResultsID IN ") + neverMeasured, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM ControlLevelResults WHERE CLR_ResultsID IN ") + neverMeasured, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM QCEvaluation WHERE QCEval_ResultsID IN ") + neverMeasured, {sampleId});
+  db.Execute(QStringLiteral("DELETE FROM Results WHERE Res_ID IN ") + neverMeasured, {sampleId});
   // An adjustor's set-up undone; the adjustment it began is set aside when no other level holds it.
   std::vector<int32_t> adjustments;
   {
@@ -313,6 +344,7 @@ void StoppedRun::waitAgainForTheCup(platform::db::Connection& db, int32_t sample
                 adjustment});
   db.Execute(QStringLiteral("UPDATE Samples SET Sam_Status = ?, Sam_SeqNum = 0 WHERE Sam_ID = ?"),
              {static_cast<int>(globals::STATUS_PENDING), sampleId});
+  return db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ?"), {sampleId}).toInt();
 }
 
 int StoppedRun::highestSampleInProcess(platform::db::Connection& db) {

@@ -157,6 +157,9 @@ class StoppedRun {
     // played again) is measured under its name and kind. Its result rows never measured went with the
     // run that made them; its cup makes them again.
     bool waitsAgain = false;
+    // Waits again measured in part: its results measured before, kept (its cup played again measures
+    // the tests never measured; the readings of the others are kept in the event log, not stored).
+    int measuredBefore = 0;
     int resultsInterrupted = 0;  // closed: never measured, so never to be
     bool reportDropped = false;  // closed: it holds no result, so its automatic report is not owed
   };
@@ -165,8 +168,11 @@ class StoppedRun {
   // as the lab's worklist put it, unless another sample waits for that cup already (or a newer sample in
   // process on it waits again): pending, no sample number, its result rows never measured removed (an
   // order of the LIS's waits again for its result), an adjustor's set-up undone (the adjustment it had
-  // begun is set aside unless another level holds it). Any other sample (measured in part, or its cup
-  // taken) is closed: its results never measured are kept as the lab ordered them, finished as
+  // begun is set aside unless another level holds it). So does a patient or control sample measured in
+  // part where each of its tests was measured whole or not at all: its results measured stay, and its
+  // cup played again measures the others under its name (a test measured before is not measured twice:
+  // see HomeMain's held tubes). Any other sample (an adjustor measured in part, a test whose replicates
+  // were measured in part, nothing left to measure, or its cup taken) is closed: its results never measured are kept as the lab ordered them, finished as
   // interrupted (an error status of their own, never a value); those measured are kept as they are (a
   // result held for its adjustment is finished when the adjustment ends), and the sample is closed
   // (status 20) so that no measurement of a later run is ever booked on it. Its automatic report is owed
@@ -177,9 +183,11 @@ class StoppedRun {
   static int highestSampleInProcess(platform::db::Connection& db);
 
  private:
-  // A sample none of whose tests was measured put back on the worklist as the lab entered it; inside
-  // closeInterrupted's transaction.
-  static void waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId);
+  // A sample put back on the worklist as the lab entered it, its results never measured removed; inside
+  // closeInterrupted's transaction. Answers how many results it keeps (measured before).
+  static int waitAgainForTheCup(platform::db::Connection& db, int32_t sampleId);
+  // Whether a sample measured in part waits again for what is left (see closeInterrupted).
+  static bool measuredTestByTest(platform::db::Connection& db, int32_t sampleId);
   // Where the rule stands: what an answer the host could not apply is taken back to.
   struct Standing {
     Stage stage = Stage::Unjudged;

@@ -29,6 +29,9 @@ struct TubeModelState {
   int16_t currentSampleCup = 0, lastSampleSeq = 0, lastSampleSeqHi = 0;
   int32_t currentSampleId = 0, previousSampleId = 0;
   bool adjustmentInProgress = false, loadChainEmpty = false;
+  // The cup being loaded is one played again and held: its tubes make no result row (only for putting
+  // the model back within one run; a host started anew takes them as tubes of no sample).
+  bool currentCupHeld = false;
   // Kept in the stored form only (a screen data report changes neither): the reagent carousel as the
   // analyser last reported it (none before its first report) and the last reagent position it named,
   // which a host started anew needs for the tubes it moves before the analyser reports its carousel again.

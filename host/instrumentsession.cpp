@@ -761,9 +761,9 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
     case frontdesk::HomeMain::StoppedRunWaitsAgain: {
       QStringList named;
       for (const int32_t id : vData.value<QList<int32_t>>()) named << sampleNamed(id);
-      say(QStringLiteral("the analyser began a new run before these samples of the interrupted run were measured: %1 "
-                         "wait again for their cups on the worklist (%2); the tray played again measures them under "
-                         "their names")
+      say(QStringLiteral("the analyser began a new run before these samples of the interrupted run were measured "
+                         "whole: %1 wait again for their cups on the worklist (%2); the tray played again measures what "
+                         "they lack under their names")
               .arg(named.size())
               .arg(named.join(QStringLiteral(", "))));
       break;

@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
 
 #include <limits>
 
@@ -75,6 +76,13 @@ void Main::storeTubeModel(const QString& message, const QString& model) {
 
 void Main::noteRunBegun() {
   m_context->errors.guard(QStringLiteral("noteRunBegun"), [&] { m_tubeModel.noteRunBegun(); });
+}
+
+bool Main::onOwnConnection(const QString& procedure, const std::function<void(platform::db::Connection&)>& step) {
+  return m_context->errors.guard(procedure, false, [&] {
+    step(*m_context->data().GetDBConnection());
+    return true;
+  });
 }
 
 bool Main::runBegunWithoutMessage() {

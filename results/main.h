@@ -25,7 +25,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+namespace platform::db {
+class Connection;
+}
 
 namespace reckoner {
 
@@ -81,6 +86,10 @@ class Main {
   // (a read failure answers False).
   void noteRunBegun();
   bool runBegunWithoutMessage();
+  // Runs `step` on result calculation's own connection, inside the unit in hand when there is one: for a
+  // record the holder keeps with the rows of that unit (the analyser run that loaded a cup). A failure is
+  // published and counted as above; answers whether the step ran whole.
+  bool onOwnConnection(const QString& procedure, const std::function<void(platform::db::Connection&)>& step);
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);

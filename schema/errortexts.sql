@@ -172,6 +172,8 @@ VALUES
   (31244, 1, 'Sample of an analyser run that a new run interrupted: it waits again for its cup, or, measured in part, is closed as interrupted', NULL),
   (31245, 0, 'Automatic report found printed where it went before the host stopped: not printed again', NULL),
   (31246, 1, 'Automatic report printed of a sample closed as interrupted when the analyser began a new run', NULL),
+  (31247, 1, 'Sample cup played again after an interrupted run, its sample measured before: held, not stored as a new sample', NULL),
+  (31248, 1, 'Reading of a held cup played again: kept here with its counts, not stored, printed or sent', NULL),
   (31250, 2, 'Reagent too warm', NULL),
   (31251, 2, 'System too warm', NULL),
   (31252, 2, 'Electronics too warm', NULL),

@@ -534,6 +534,35 @@ CREATE TABLE StoredTubeModel (
   STM_Model TEXT COLLATE NOCASE,
   STM_MessageTime INTEGER
 );
+-- The analyser's runs as the host tells them apart, and the sample cups each loaded, so that a tray
+-- played again after a run was interrupted is known for the lab's samples it holds. A run begins with its
+-- first sample cup, and when a new run is proved while samples of the run before were in process (the
+-- analyser switched off and on): AR_InterruptedRunID then names that run, whose tray the new one may play
+-- again (0: none). A run's samples are numbered upward from 1: a cup numbered 1 after later samples of the
+-- run begins the next one. AR_BegunUTC: when it began, in seconds since the epoch (UTC).
+CREATE TABLE AnalyserRuns (
+  AR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  AR_InterruptedRunID INTEGER DEFAULT 0,
+  AR_BegunUTC INTEGER
+);
+-- Each sample cup a run loaded (RC_CupNum, numbered RC_SeqNum by the analyser) and the sample it stood for:
+-- the one measured from it, or, held (RC_Held True), the sample of the interrupted run whose cup the run
+-- played again after that sample was measured; a held cup's readings are not stored (the event log keeps
+-- them). Its rows go with the sample's.
+CREATE TABLE RunCups (
+  RC_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  RC_AnalyserRunsID INTEGER DEFAULT 0,
+  RC_SamplesID INTEGER DEFAULT 0,
+  RC_CupNum SMALLINT DEFAULT 0,
+  RC_SeqNum SMALLINT DEFAULT 0,
+  RC_Held BOOLEAN DEFAULT 0 CHECK (RC_Held IN (0, -1))
+);
+CREATE INDEX RunCups_RunCup ON RunCups (RC_AnalyserRunsID, RC_CupNum);
+CREATE INDEX RunCups_Sample ON RunCups (RC_SamplesID);
+CREATE TRIGGER RunCups_SampleGone AFTER DELETE ON Samples
+BEGIN
+  DELETE FROM RunCups WHERE RC_SamplesID = OLD.Sam_ID;
+END;
 
 CREATE TABLE Controls (
   Ctl_ID INTEGER PRIMARY KEY AUTOINCREMENT,

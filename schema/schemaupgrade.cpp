@@ -689,6 +689,20 @@ QStringList turnDemoKitCurves(Connection& database, Connection& /*reference*/, i
   return turned;
 }
 
+// Step 24: the record of the analyser's runs and the sample cups each loaded, empty (an earlier build kept
+// none: a tray played again after a run interrupted before this step is taken as that build took it).
+QStringList addAnalyserRuns(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  for (const auto& [type, name] : {std::pair{"table", "AnalyserRuns"}, std::pair{"table", "RunCups"},
+                                   std::pair{"index", "RunCups_RunCup"}, std::pair{"index", "RunCups_Sample"},
+                                   std::pair{"trigger", "RunCups_SampleGone"}})
+    if (createMissing(database, reference, QString::fromLatin1(type), QString::fromLatin1(name)))
+      changed << QString::fromLatin1(name);
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -724,6 +738,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 21, "the moments keyed by their adjustment's or result's key", &keyMomentsByOwner},
     {DatabaseKind::Main, 22, "the record of the LIS's messages kept and not yet handled", &addLisMessagesReceived},
     {DatabaseKind::Main, 23, "the demo kits' curve parameters in the order of their labels", &turnDemoKitCurves},
+    {DatabaseKind::Main, 24, "the record of the analyser's runs and the sample cups each loaded", &addAnalyserRuns},
 };
 
 }  // namespace

@@ -1160,9 +1160,10 @@ TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNex
 }
 
 // The analyser switched off and on while the host was away, in maker mode (whose rules send a result
-// in error to the LIS): the new run's first cup closes the stopped run's sample measured in part, whose
-// tests never measured are finished as interrupted. Those results reach the LIS during the new run, as
-// the closed samples' reports are printed then, not only at the host's next start.
+// in error to the LIS), and the lab entered a sample of its own on the cup of the stopped run's sample
+// measured in part: the new run's first cup closes that sample (its cup is taken), whose tests never
+// measured are finished as interrupted. Those results reach the LIS during the new run, as the closed
+// samples' reports are printed then, not only at the host's next start.
 TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDuringTheNewRun) {
   prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = -1"));
   const DemoRun run(1);
@@ -1190,6 +1191,20 @@ TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDurin
   ASSERT_EQ(scalar(ofThePatient.arg(QStringLiteral(">= 20"))), 1) << firstLog.toStdString();
   ASSERT_EQ(scalar(ofThePatient.arg(QStringLiteral("< 20"))), 2) << firstLog.toStdString();
   const int finishedAtTheStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39"));
+  // The tray played again measures the samples in process at the stop anew (those waiting again, and the
+  // lab's sample on the cup taken); the cups of the samples finished before are held, their readings kept.
+  int measuredAgain = 0;
+  for (const DemoRun::Sample& sample : run.samples())
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = '%1' AND Sam_Status BETWEEN 1 AND 19")
+                   .arg(sample.accession)) > 0)
+      measuredAgain += static_cast<int>(sample.tests.size());
+  {
+    const auto db = platform::db::Connection::open(mainDatabase());
+    db->Execute(QStringLiteral("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_SeqNum, Sam_CupNum, Sam_AccessionNum) VALUES "
+                               "(1, 0, 0, ?, ?)"),
+                {patient.cup, patient.accession + QStringLiteral("-AGAIN")});
+    db->Execute(QStringLiteral("INSERT INTO PatientSamples (PS_SamplesID) SELECT MAX(Sam_ID) FROM Samples"));
+  }
 
   analyser->powerCycle(1);
   analyser->holdAfter(std::nullopt);
@@ -1204,7 +1219,7 @@ TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDurin
         const QList<int> answers = analyser->state().statusAcknowledged.mid(answeredBefore);
         return QSet<int>(answers.begin(), answers.end()).size() >= messages.size() &&
                scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
-                   finishedAtTheStop + run.testCount() &&
+                   finishedAtTheStop + measuredAgain &&
                lis->state().lineQuiet && scalar(waiting) == 0;
       },
       runProgress()))

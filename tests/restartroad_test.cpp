@@ -699,12 +699,21 @@ TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndI
 // The analyser switched off in the middle of a run while the host runs on, and on again: the lab plays
 // the same tray again, as a new run numbered from 1. The run's samples that were loaded and not measured
 // wait again for their cups: the tray played again is measured under the lab's names, the adjustor as
-// its adjustment, the controls as controls; no cup becomes a nameless patient, nothing measured is
-// lost, and every result the LIS receives names its specimen. Switched off with every sample in process
-// (cycle 30), and with only the adjustor loaded (cycle 3).
+// its adjustment, the controls as controls. A sample measured in part waits again for the tests never
+// measured: its cup played again measures those under its name, and the readings of its tests measured
+// before are kept in the event log with their counts, never stored twice. The cup of a sample the
+// interrupted run finished is that sample played again: held and said once, never stored as a nameless
+// patient, printed or sent; each of its readings is kept in the event log with its counts. No cup becomes
+// a nameless patient, nothing measured is lost or changed, and every result the LIS receives names its
+// specimen. Switched off with only the adjustor loaded (cycle 3), with every sample in process
+// (cycle 30), and late, with some samples finished and one measured in part (cycle 69); late again with
+// the host stopped and started anew while the tray is played again, the run it follows known from the
+// database alone.
 struct MidRunSwitchOff {
   const char* name;
-  int offAfter;  // the message after which it is switched off
+  int offAfter;         // the message after which it is switched off
+  bool someMeasured;    // samples finished, and one measured in part, by then
+  int restartAfter = 0;  // the host is stopped and started anew once this many messages of the tray played again are answered
 };
 
 class MidRunSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<MidRunSwitchOff> {};
@@ -730,7 +739,37 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
       << log.toStdString();
   const AtTheStop off = atTheStop();
   ASSERT_GT(off.inProcess, 0) << log.toStdString();
-  ASSERT_EQ(off.finished, 0);
+  ASSERT_EQ(off.finished > 0, c.someMeasured);
+  // Each of the lab's samples as the switch-off left it: in process or finished, and its results
+  // measured (finished, or held for the kit's adjustment).
+  struct AtOff {
+    bool inProcess = false, finished = false;
+    int measured = 0;
+  };
+  QMap<QString, AtOff> atOff;
+  int partlyMeasured = 0;
+  for (const DemoRun::Sample& sample : run.samples()) {
+    const QString of = QStringLiteral(" FROM Samples WHERE Sam_AccessionNum = '%1'").arg(sample.accession);
+    const QString results = QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                                           "Sam_AccessionNum = '%1'")
+                                .arg(sample.accession);
+    AtOff& now = atOff[sample.accession];
+    now.inProcess = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status BETWEEN 1 AND 19")) > 0;
+    now.finished = scalar(QStringLiteral("SELECT COUNT(*)") + of + QStringLiteral(" AND Sam_Status = 20")) > 0;
+    now.measured = scalar(results + QStringLiteral(" AND (Res_Status >= 20 OR Res_Status = 3)"));
+    if (now.inProcess && now.measured > 0) ++partlyMeasured;
+  }
+  ASSERT_EQ(partlyMeasured > 0, c.someMeasured) << log.toStdString();
+  // What the tray played again must come to: the finished samples' cups held, each reading kept; the
+  // readings of the tests measured before of a sample measured in part kept; every test of the run
+  // measured once, under the lab's names.
+  int heldCups = 0, heldReadings = 0;
+  for (const DemoRun::Sample& sample : run.samples()) {
+    const AtOff& was = atOff[sample.accession];
+    heldCups += was.finished ? 1 : 0;
+    heldReadings += was.finished ? static_cast<int>(sample.tests.size()) : was.inProcess ? was.measured : 0;
+  }
+  const int finishedExpected = run.testCount();
 
   simulator.switchOff();
   ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("does not answer the link test: it is switched off, or its line is cut")))
@@ -739,28 +778,41 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
   simulator.switchOn(1);
   simulator.holdAfter(std::nullopt);
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  if (c.restartAfter > 0) {
+    ASSERT_TRUE(roadtest::waitReading(host, log, [&] {
+      return simulator.state().statusAcknowledged.size() >= answeredBefore + c.restartAfter;
+    })) << log.toStdString();
+    log = stop(*host, log);
+    host = startHost({QStringLiteral("--lis-device"), lis.devicePath()});
+  }
   const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
   const QString unsent = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   const bool served = roadtest::waitReading(host, log, [&] {
     const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
     return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
-           finished() >= run.testCount() && lis.state().lineQuiet && scalar(unsent) == 0;
+           finished() >= finishedExpected && events(0x80047C10u) >= heldReadings && lis.state().lineQuiet &&
+           scalar(unsent) == 0;
   });
   log = stop(*host, log);
   SCOPED_TRACE(log.toStdString());
   ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
 
-  // Each sample in process said once: it waits again for its cup; the host says so.
+  // Each sample in process said once: it waits again for its cup, measured in part for what is left.
+  EXPECT_EQ(events(0x80047C0Cu), off.inProcess);
   EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), off.inProcess);
+  EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%measured in part%")), partlyMeasured);
   EXPECT_TRUE(log.contains(QStringLiteral("wait again for their cups on the worklist"))) << log.toStdString();
-  // The lab's samples and no other, every one measured whole under its name and kind; nothing interrupted.
+  // The lab's samples and no other, each under its name and kind, every test measured once; nothing
+  // closed as interrupted.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), run.samples().size());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE TRIM(COALESCE(Sam_AccessionNum, '')) = ''")), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
-  EXPECT_EQ(finished(), run.testCount());
+  EXPECT_EQ(finished(), finishedExpected);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), finishedExpected);
   for (const DemoRun::Sample& sample : run.samples()) {
     SCOPED_TRACE(sample.accession.toStdString());
+    const AtOff& was = atOff[sample.accession];
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
                                     "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Sam_Type = %3 AND Res_Status BETWEEN 20 AND 39")
                          .arg(sample.accession)
@@ -769,8 +821,17 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
                               : sample.kind == DemoRun::Kind::Control ? 2
                                                                       : 1)),
               sample.tests.size());
+    // A cup played again whose sample was finished: held and said once, naming the sample; each of its
+    // readings kept with its counts, and so those of a sample measured in part's tests measured before.
+    EXPECT_EQ(events(0x80047C0Fu, QStringLiteral("cup %1,%%(%2,%%held, not stored as a new sample%%").arg(sample.cup).arg(sample.accession)),
+              was.finished ? 1 : 0);
+    EXPECT_EQ(events(0x80047C10u, QStringLiteral("cup %1,%%(%2,%%raw: cup %1%%").arg(sample.cup).arg(sample.accession)),
+              was.finished ? static_cast<int>(sample.tests.size()) : was.inProcess ? was.measured : 0);
   }
-  // The adjustor made its adjustment in the run played again; none begun before stays in progress.
+  EXPECT_EQ(events(0x80047C0Fu), heldCups);
+  EXPECT_EQ(events(0x80047C10u), heldReadings);
+  // The adjustor made its adjustment once, before the switch-off or in the run played again; none begun
+  // before stays in progress.
   EXPECT_EQ(scalar(adjusted), adjustedBefore + 1);
   EXPECT_EQ(scalar(inProgress), inProgressBefore);
   // What the LIS received names a specimen of the lab's; no result was held back for want of one.
@@ -784,8 +845,10 @@ TEST_P(MidRunSwitchOffRoadTest, TheTrayPlayedAgainIsMeasuredUnderTheLabsNamesAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(TrayPlayedAgain, MidRunSwitchOffRoadTest,
-                         ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30},
-                                           MidRunSwitchOff{"onlyTheAdjustorLoaded", 3}),
+                         ::testing::Values(MidRunSwitchOff{"everySampleInProcess", 30, false},
+                                           MidRunSwitchOff{"onlyTheAdjustorLoaded", 3, false},
+                                           MidRunSwitchOff{"someSamplesFinished", 69, true},
+                                           MidRunSwitchOff{"someSamplesFinishedHostStartedAnew", 69, true, 12}),
                          [](const ::testing::TestParamInfo<MidRunSwitchOff>& info) { return std::string(info.param.name); });
 
 // The analyser switched off late in its run for a moment and on at once, its tray played again as a new
@@ -913,7 +976,7 @@ TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterru
 
   EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (its line was away)")));
   EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run before these samples of the interrupted run were "
-                                          "measured: %1 wait again for their cups on the worklist")
+                                          "measured whole: %1 wait again for their cups on the worklist")
                                .arg(stopped.inProcess)));
   // Each said; nothing interrupted; no message dropped as a jump.
   EXPECT_EQ(events(0x80047C0Cu, QStringLiteral("%waits again for its cup%")), stopped.inProcess);

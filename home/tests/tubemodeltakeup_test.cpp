@@ -334,6 +334,8 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
     SCOPED_TRACE(offThread ? "prints on a thread of their own" : "prints inline");
     execute(QStringLiteral("DELETE FROM StoredTubeModel"));
     execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    // Another day: no run before it was interrupted, whose cups its tray would play again.
+    execute(QStringLiteral("DELETE FROM RunCups"));
     execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
     execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT SAPD_SamplesID FROM SampleAutoPrintsDue"));
     // The stopped run: a sample with a tube in the incubator whose result was measured and held for
@@ -399,10 +401,14 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
 }
 
 // A closed sample finished with its free and total PSA measured before the stop: its ratio row is made
-// at the close, once, and the closed samples go to the LIS side (screen event 15) at the close too.
+// at the close, once, and the closed samples go to the LIS side (screen event 15) at the close too. (Its
+// TSH measured in part, one replicate of two, the sample is closed rather than waiting again.)
 TEST_F(TubeModelTakeUpTest, TheClosedRunsSamplesHaveTheirRatioAtTheCloseAndGoToTheLisSideThen) {
-  const int32_t sample = stoppedHostLoadsATubeIntoTheIncubator()->SampleID;
+  const auto tube = stoppedHostLoadsATubeIntoTheIncubator();
+  const int32_t sample = tube->SampleID;
   ASSERT_EQ(scalar(QStringLiteral("SELECT Sam_Type FROM Samples WHERE Sam_ID = ?"), {sample}).toInt(), globals::SAMPLE_PATIENT);
+  db.addResult(sample, scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
+               globals::STATUS_FINISHED);
   QList<int32_t> pair;
   for (const auto& [kit, dose] : {std::pair{4, 0.8}, std::pair{3, 4.0}}) {
     pair << db.addResult(sample, kit, globals::STATUS_FINISHED);
@@ -569,6 +575,8 @@ TEST_F(TubeModelTakeUpTest, ANewRunsFirstCupClosesTheStoppedRunHoweverItsPositio
     HomeMain::setCycleLength(std::chrono::milliseconds(c.cycleMs));
     db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
     db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    // Another day: no run before it was interrupted, whose cups its tray would play again.
+    db.execute(QStringLiteral("DELETE FROM RunCups"));
     db.execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
     makeHome();
     startRun();

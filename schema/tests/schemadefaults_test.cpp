@@ -95,10 +95,10 @@ void forEachColumn(Connection& connection, Visit visit) {
 
 TEST(SchemaDefaults, NumbersDefaultToZeroAndYesNoToFalseUnlessNamedOtherwise) {
   SchemaTestDatabase db;
-  // STM_MessageTime, AM_CreatedUTC, AM_CalibratedUTC, RM_AnalyzedUTC: NULL, not known (0 would be a
-  // time, 1970). APB_JobID: NULL, the printer queue has given the job no number yet.
+  // STM_MessageTime, AM_CreatedUTC, AM_CalibratedUTC, RM_AnalyzedUTC, AR_BegunUTC: NULL, not known (0
+  // would be a time, 1970). APB_JobID: NULL, the printer queue has given the job no number yet.
   const QStringList ownDefaults = {"Sam_ManualDilution", "Res_CalcAnswer", "Res_RatioFlag", "CLR_ZScore", "STM_MessageTime",
-                                   "APB_JobID", "AM_CreatedUTC", "AM_CalibratedUTC", "RM_AnalyzedUTC"};
+                                   "APB_JobID", "AM_CreatedUTC", "AM_CalibratedUTC", "RM_AnalyzedUTC", "AR_BegunUTC"};
   int checked = 0;
   forEachColumn(db.main(), [&](const QString& table, const QString& column, const QString& type) {
     const bool number = type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") ||

@@ -25,11 +25,11 @@ QString memberSql(int32_t member) {
 
 TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
-  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustmentMoments", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
+  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustmentMoments", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "AnalyserRuns", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "LISChoices", "LisMessagesReceived", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "ResultMoments", "Results", "ResultsSentUnanswered",
-                            "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
+                            "RunCups", "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());

@@ -108,7 +108,23 @@ const char* const kEarlierResultTriggers =
     "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
 
 // Turns the file back into what the build before the record of the LIS's messages kept made (schema version 21).
+// Turns the file back into what the build before the record of the analyser's runs made (schema version 23).
+void asMadeBeforeAnalyserRuns(Connection& connection) {
+  connection.executeScript("DROP TRIGGER RunCups_SampleGone; DROP TABLE RunCups; DROP TABLE AnalyserRuns; "
+                           "PRAGMA user_version = 23");
+  connection.clearSchemaCache();
+}
+
+// The upgrade line of that step; `made`: the file lacked what it makes.
+QString analyserRunsStep(const QString& path, bool made = true) {
+  return QStringLiteral("upgraded the main database %1 to schema version 24: the record of the analyser's runs and the "
+                        "sample cups each loaded%2")
+      .arg(path, made ? QStringLiteral(" (AnalyserRuns, RunCups, RunCups_RunCup, RunCups_Sample, RunCups_SampleGone)")
+                      : QString());
+}
+
 void asMadeBeforeLisMessagesReceived(Connection& connection) {
+  asMadeBeforeAnalyserRuns(connection);
   connection.executeScript("DROP TABLE LisMessagesReceived; PRAGMA user_version = 21");
   connection.clearSchemaCache();
 }
@@ -1165,7 +1181,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1200,7 +1216,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1253,7 +1269,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1266,7 +1282,7 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1290,7 +1306,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                      "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
                      "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1336,7 +1352,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyFileKeepsEveryMomentKeyedByItsOwnerAndWr
       "INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC) VALUES (11, 1790000900), (12, NULL), (11, 1790000950)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
             (QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments")),
-                         lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+                         lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1368,7 +1384,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
@@ -1499,7 +1515,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessages
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeLisMessagesReceived(main);
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
+            (QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM LisMessagesReceived").toInt(), 0);
@@ -1510,6 +1526,32 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessages
       schema::testing::queryPlanSteps(main, "SELECT MIN(LMR_ID) FROM LisMessagesReceived WHERE LMR_ID > ?")
           .join("; ");
   EXPECT_TRUE(oldest.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) << oldest.toStdString();
+}
+
+// A version-23 file gets the record of the analyser's runs, empty (the build before kept none). The cups
+// of a run are found by the run and the cup number, a sample's by the sample, through their indexes; a
+// sample deleted takes its rows with it.
+TEST_F(SchemaUpgradeTest, AVersionTwentyThreeFileGetsAnEmptyRecordOfTheAnalyserRunsAndTheirCups) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeAnalyserRuns(main);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{analyserRunsStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AnalyserRuns").toInt(), 0);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM RunCups").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  for (const char* query : {"SELECT RC_SamplesID FROM RunCups WHERE RC_AnalyserRunsID = ? AND RC_CupNum = ? ORDER BY RC_ID DESC",
+                            "SELECT MAX(RC_SeqNum) FROM RunCups WHERE RC_AnalyserRunsID = ?",
+                            "DELETE FROM RunCups WHERE RC_SamplesID = ?"}) {
+    const QString plan = schema::testing::queryPlanSteps(main, QString::fromLatin1(query)).join("; ");
+    EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX RunCups_")) || plan.contains(QStringLiteral("USING COVERING INDEX RunCups_")))
+        << query << ": " << plan.toStdString();
+  }
+  main.executeScript("INSERT INTO Samples (Sam_ID, Sam_CupNum) VALUES (901, 12); INSERT INTO AnalyserRuns (AR_ID) VALUES (1); "
+                     "INSERT INTO RunCups (RC_AnalyserRunsID, RC_SamplesID, RC_CupNum) VALUES (1, 901, 12), (1, 902, 13); "
+                     "DELETE FROM Samples WHERE Sam_ID = 901");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT GROUP_CONCAT(RC_SamplesID) FROM RunCups").toString(), QStringLiteral("902"));
 }
 
 // A demo main database an earlier build made holds its kits' curve parameters in the order the dose
@@ -1540,7 +1582,8 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyTwoFilesDemoKitsAreTurnedToTheOrderOfThe
                      "PRAGMA user_version = 22");
   const QString path = db.path(DatabaseKind::Main);
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{demoKitCurvesStep(path, "kit 1, kit 2, adjustor 3, adjustor 4, kit 3, kit 5, kit 6")}));
+            (QStringList{demoKitCurvesStep(path, "kit 1, kit 2, adjustor 3, adjustor 4, kit 3, kit 5, kit 6"),
+                         analyserRunsStep(path, false)}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   QList<QVariantList> expectedKits = turnedKits;
   expectedKits[3] = {4, 800.0, 1.10, 15.0, 2200001.0};  // changed by hand: not the earlier catalogue's row
