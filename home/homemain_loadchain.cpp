@@ -139,6 +139,7 @@ TubeModelState HomeMain::tubeModelState() const {
   state.loadChainEmpty = m_bLoadChainEmpty;
   if (m_bCarouselRead) state.carousel = m_vReagentCarousel;
   state.reagentPosition = m_nReagentPosition;
+  state.kitWaits = m_kitWaits;
   return state;
 }
 
@@ -164,6 +165,7 @@ void HomeMain::restoreTubeModel(const TubeModelState& state) {
   m_lPreviousSampleID = state.previousSampleId;
   m_bAdjustmentInProgress = state.adjustmentInProgress;
   m_bLoadChainEmpty = state.loadChainEmpty;
+  m_kitWaits = state.kitWaits;
   guard("RetrieveTubeData", [&] { m_objReckoner->CurrentSampleID(m_lCurrentSampleID); });
 }
 

@@ -40,6 +40,9 @@ QVariant zeroData() { return QVariant::fromValue<int16_t>(0); }
 // ---------------------------------------------------------------------------------------------
 
 void HomeMain::CallReckoner(QVariant& vData) {
+  // A reading held for a result waiting for its kit is held only once its unit is kept.
+  const KitWaits waitsBefore = m_kitWaits;
+  const uint64_t failuresBefore = handlingFailures();
   guard("CallReckoner", [&] {
     QVariant own = vData;
     m_sRawResult = reckoner::TestResultsFields(own).rawText();
@@ -49,6 +52,7 @@ void HomeMain::CallReckoner(QVariant& vData) {
       noteStatusRecordStored(instrument::ResultInfo);
     });
   });
+  if (handlingFailures() != failuresBefore) m_kitWaits = waitsBefore;
   m_sRawResult.clear();
 }
 
