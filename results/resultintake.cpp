@@ -82,16 +82,29 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   // A tube whose kit waits for the analyser's report of its carousel: the reading is kept on its result
   // and calculated once the kit is found, never refused for want of a kit.
   if (holdForKit(sampleId, assay, assayLot, reagentLot, control, record)) return;
+  // A reading that goes on no result says which of the sample's results of the test it leaves unfinished.
+  const auto leftUnfinished = [&](const QString& why) {
+    return QStringLiteral("%1 | cup %2, %3, assay lot %4, reagent lot %5: %6; %7 | %8")
+        .arg(why == QLatin1String("kit") ? reagentLot : 0)
+        .arg(cup)
+        .arg(m_context.testInfo.TestName())
+        .arg(assayLot)
+        .arg(reagentLot)
+        .arg(why == QLatin1String("kit") ? QStringLiteral("no active kit of the test has these lots")
+                                         : QStringLiteral("no result of the sample waits for this reading on its kit"))
+        .arg(unfinishedResults(sampleId, assay))
+        .arg(record.rawText());
+  };
   const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
   if (kitId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched,
-                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), withRaw(reagentLot));
+                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), leftUnfinished(QStringLiteral("kit")));
     return;
   }
   const int32_t resultId = MatchResults(sampleId, kitId, assayLot, reagentLot, assay);
   if (resultId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
-                             withRaw(0));
+                             leftUnfinished(QStringLiteral("result")));
     return;
   }
   if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {
@@ -106,6 +119,24 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   m_context.correctedCPS = correctedCount(record);
   // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
   m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
+}
+
+QString ResultIntake::unfinishedResults(int32_t sampleId, int16_t assay) {
+  // The sample's results of the test still waiting for a reading, and those without a kit, whose test
+  // is not known here: by the sample's key (Results_SampleKit).
+  const QString ids =
+      m_context.data()
+          .GetDBConnection()
+          ->scalar(globals::withFinishedStatus(QStringLiteral(
+                       "SELECT group_concat(Res_ID, ', ') FROM (SELECT Res_ID FROM Results LEFT JOIN Kits ON Kits_ID = "
+                       "Res_KitsID WHERE Res_SamplesID = ? AND Res_Status < {{Finished}} AND Res_Status <> 3 AND "
+                       "(Res_KitsID = 0 OR Kits_TestsID = ?) ORDER BY Res_ReplicateNum, Res_ID)")),
+                   {sampleId, assay})
+          .toString();
+  if (ids.isEmpty()) return QStringLiteral("no result of the sample is left unfinished by it");
+  return QStringLiteral("the reading is not stored, and result %1 of the sample stays unfinished (status in process): "
+                        "enter or activate the kit of these lots, then run the sample again")
+      .arg(ids);
 }
 
 int32_t ResultIntake::correctedCount(const TestResultsFields& record) const {

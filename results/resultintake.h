@@ -50,6 +50,9 @@ class ResultIntake {
   bool holdForKit(int32_t sampleId, int16_t assay, int16_t assayLot, int16_t reagentLot,
                   const typeControlByteInfo& control, const TestResultsFields& record);
   int32_t correctedCount(const TestResultsFields& record) const;
+  // For the event of a reading that goes on no result: the sample's results of the test it leaves
+  // unfinished, with what to do.
+  QString unfinishedResults(int32_t sampleId, int16_t assay);
   // The sample a measurement belongs to among those in process with its sequence number and cup: the
   // only one, or of several the one whose tube the holder follows; 0 when that does not decide.
   int32_t measuredSample(const std::vector<int32_t>& candidates) const;
