@@ -382,6 +382,9 @@ class HomeMain : public reckoner::IMainEvents {
   void matchKitWaits();
   // The result, its cup and test, in words.
   QString kitWaitText(const KitWait& wait);
+  // The stored positions written again under the message they follow, with the waits as they stand now
+  // (inside the unit that changed them), so that a host started again takes them up so.
+  void storeKitWaits();
   // At the end: each result still waiting for its kit said, with what to do.
   void sayKitWaitsLeft();
   // The holder of the waits, asked by result calculation at each reading.

@@ -117,8 +117,7 @@ void HomeMain::matchKitWaits() {
         if (wait.reading && std::find(matched.begin(), matched.end(), wait.resultId) != matched.end())
           m_objReckoner->CalculateHeldReading(wait.resultId, *wait.reading);
       // The stored positions follow, so that a host started again meets no wait this report settled.
-      if (const auto stored = m_objReckoner->storedTubeModel(); stored && !stored->model.isEmpty())
-        storeTubeModel(stored->message);
+      storeKitWaits();
     });
   });
   if (handlingFailures() != failuresBefore) {
@@ -143,6 +142,11 @@ void HomeMain::matchKitWaits() {
         m_objReckoner->UpdateSampleStatus(sampleId, globals::STATUS_FINISHED, 0);
     });
   }
+}
+
+void HomeMain::storeKitWaits() {
+  if (const auto stored = m_objReckoner->storedTubeModel(); stored && !stored->model.isEmpty())
+    storeTubeModel(stored->message);
 }
 
 void HomeMain::sayKitWaitsLeft() {

@@ -49,6 +49,8 @@ void HomeMain::CallReckoner(QVariant& vData) {
     // The result's rows and the note that this message's result is stored: kept together or not at all.
     m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] {
       m_objReckoner->InstrumentDataRetrieval(own);
+      // A reading kept for a result waiting for its kit is kept in the stored positions with it.
+      if (!(m_kitWaits == waitsBefore)) storeKitWaits();
       noteStatusRecordStored(instrument::ResultInfo);
     });
   });

@@ -414,6 +414,13 @@ class HostStopFixture : public ::testing::Test {
     expectSentAndPrintedOnce();
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
+  // How many events of this number the event log holds (whose text is like `additional`).
+  int events(uint32_t number, const QString& additional = QStringLiteral("%")) const {
+    return platform::db::Connection::open(errorsDatabase())
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE ?"),
+                 {platform::objectError(number), additional})
+        .toInt();
+  }
   // The data folder's LIS line log as it stands (empty when there is none).
   QString lisLog() const {
     QFile log(QDir(folder()).filePath(QStringLiteral("LIS.log")));
@@ -1521,14 +1528,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, SlowDiskStops,
 // once the tubes loaded before it entered the incubator, or once they were read too.
 enum class CarouselToTheRestart { AsItComes, AfterTheTubesEnteredTheIncubator, AfterTheirFirstReadings };
 
-class SlowStartStops : public HostStopFixture, public ::testing::WithParamInterface<CarouselToTheRestart> {
- protected:
-  int events(uint32_t number) const {
-    return platform::db::Connection::open(errorsDatabase())
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(number)})
-        .toInt();
-  }
-};
+class SlowStartStops : public HostStopFixture, public ::testing::WithParamInterface<CarouselToTheRestart> {};
 
 // SIGTERM a moment after the run command on a slow disk (every flush 3 s), while the host logs the
 // analyser's report of its carousel: the host waits for that write and begins none after it (no lot
@@ -1641,6 +1641,47 @@ INSTANTIATE_TEST_SUITE_P(Carousel, SlowStartStops,
                            }
                            return std::string();
                          });
+
+// The analyser's report of its carousel to the host lost on the line at the run command: every tube
+// waits for its kit, and the first readings are kept with their counts. SIGTERM then: the host names each
+// result still without its kit, with what to do; none is left unfinished unsaid. Started again while the
+// analyser runs, the host takes the stopped one's positions up with their waits, the analyser reports its
+// carousel to it, and every result finds its kit: the readings kept are calculated, the adjustment made,
+// every cup measured, printed and sent once.
+TEST_F(HostStopFixture, ResultsWaitingForTheCarouselAtAStopAreNamedAndFindTheirKitsAtTheNextStart) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  analyser->loseNextCarousel();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  // The adjustor's two replicates and a control's tube read while their kits wait.
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return events(0x80047C1Fu) >= 3; })) << output(first).toStdString();
+  QString firstLog = output(first);
+  ASSERT_TRUE(roadtest::signalHost(first, SIGTERM));
+  ASSERT_TRUE(roadtest::waitForEnd(first, firstLog, kStopLimitMs)) << firstLog.toStdString();
+  EXPECT_EQ(first->exitCode(), 0) << firstLog.toStdString();
+  EXPECT_EQ(analyser->state().carouselsLost, 1);
+  const int waiting = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0 AND Res_Status = 1"));
+  EXPECT_GE(waiting, 3);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0 AND Res_Status <> 1")), 0);
+  // Each named as the host ended, the ones read with their readings kept, with what to do.
+  EXPECT_EQ(events(0x80047C1Eu, QStringLiteral("% is not calculated: %Start the host again while the analyser runs%")), waiting)
+      << firstLog.toStdString();
+  EXPECT_EQ(events(0x80047C1Eu, QStringLiteral("% is not calculated: % (its reading is kept with its count)%")),
+            events(0x80047C1Fu));
+  EXPECT_EQ(events(0x800477A6u), 0);  // no reading refused for want of its kit
+
+  QString secondLog;
+  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
+  ASSERT_TRUE(lisSettled());
+  EXPECT_EQ(events(0x80047C20u), waiting);  // each found its kit at the next start
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0")), 0);
+  EXPECT_EQ(events(0x80047BFFu), 0);  // no adjustment interrupted
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
+}
 
 // A print held where no stop reaches it (its file never put in place, as under a lock of the system's): SIGTERM
 // ends the host all the same while that print is still held, and the host's log names the print it left.
