@@ -32,6 +32,8 @@ struct DisplayTube {
   int32_t Status = 0;                 // an enumStatus value: 0 empty, 1 in process, 40 and up in error
   uint8_t Cycles = 0;                 // passes through the incubator
   uint8_t CyclesToGo = 0;
+  int16_t TestID = 0;                 // the test of a test tube, as the analyser named it at its load
+  int16_t ReagentPosition = 0;        // the carousel position (from 1) that served it as it entered the incubator
 
   bool operator==(const DisplayTube&) const = default;
 };

@@ -78,6 +78,13 @@ inline constexpr int32_t IncubatorTooWarm = objectError(0x80047C17u);
 inline constexpr int32_t IncubatorTooCold = objectError(0x80047C18u);
 inline constexpr int32_t EqualTemperatureReferences = objectError(0x80047C1Cu);
 inline constexpr int32_t TemperatureFailure = objectError(0x80047C1Du);
+// A test tube that entered the incubator before the analyser reported its carousel to this host: its
+// result waits for its kit (and, should the host end first, is still waiting, with what to do).
+inline constexpr int32_t ResultAwaitsKit = objectError(0x80047C1Eu);
+// A reading of such a tube, kept with its count on its result until the kit is found.
+inline constexpr int32_t ReadingAwaitsKit = objectError(0x80047C1Fu);
+// The carousel came: a waiting result found its kit (a reading held for it calculated then).
+inline constexpr int32_t KitFoundLate = objectError(0x80047C20u);
 
 // Raises one of the library's numbers; the catching procedure adds its place to the source.
 [[noreturn]] inline void raise(int32_t number) {

@@ -53,6 +53,9 @@ HomeMain::HomeMain() {
                        [sampleId](const auto& tube) { return tube->SampleID == sampleId; });
   });
 
+  m_kitWaitAdapter = std::make_unique<KitWaitAdapter>(*this);
+  m_objReckoner->setKitWaitHolder(m_kitWaitAdapter.get());
+
   m_config = std::make_shared<ConfigParameters>();
   m_config->Init(m_objStrongbox);
   m_lotInfo = std::make_unique<RetrieveLotInfo>();
@@ -215,6 +218,9 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
       if (carouselChanged) {
         RetrieveReagentCarousel();
         carouselChanged = false;
+        // The analyser's own report: the results that waited for it find their kits now.
+        m_bCarouselReported = true;
+        matchKitWaits();
       }
       const QVariant copy = vData;
       SaveSMessage(copy);
@@ -388,7 +394,9 @@ void HomeMain::Class_Terminate() {
       }
     }
   }
+  ignoringFailures([&] { sayKitWaitsLeft(); });
   ignoringFailures([&] {
+    if (m_objReckoner) m_objReckoner->setKitWaitHolder(nullptr);
     if (m_objReckoner) m_objReckoner->setEventListener(nullptr);
     m_objReckoner.reset();
   });

@@ -18,6 +18,7 @@
 #include "home/followuppatientsample.h"
 #include "home/homereports.h"
 #include "home/homeresultformatter.h"
+#include "home/kitwaits.h"
 #include "home/owedprintretry.h"
 #include "home/printnotes.h"
 #include "home/rawdata.h"
@@ -365,7 +366,38 @@ class HomeMain : public reckoner::IMainEvents {
   // The carousel view holds this position (1-based): a read cut short leaves the later ones out.
   bool reagentPlaced(int16_t position) const;
   // Why the reagent of the position that served a tube of this cup is not known.
-  QString unplacedReagent(int16_t cup) const;
+  QString unplacedReagent(int16_t cup, int16_t position) const;
+  // The kit of a new test tube from the carousel view, by the position that served it: its kit fields
+  // set, or its error status with its event (no reagent, a reagent fault, a lot mismatch). Answers the
+  // position's reagent, null when it has none.
+  std::shared_ptr<DisplayReagent> judgeTubeKit(DisplayTube& tube, int16_t position);
+  // The kit the view gives this tube of the position's reagent, by its lots; false when none.
+  bool kitFromView(DisplayTube& tube, const DisplayReagent& reagent);
+  // Whether a new test tube waits for the analyser's report of its carousel: none came since this host
+  // started, and the carousel known (none, or the one a stopped host stored) gives it no kit.
+  bool tubeWaitsForCarousel(DisplayTube& tube, int16_t position);
+  // Its result made without a kit: it waits, said with its cup, test and the position that served it.
+  void waitForKit(const DisplayTube& tube);
+  // The carousel reported: each waiting result gets its kit (then its adjustor set-up or kit check, and
+  // the calculation of a reading held for it) or ends as the tube would have at its load, with its event.
+  void matchKitWaits();
+  // The result, its cup and test, in words.
+  QString kitWaitText(const KitWait& wait);
+  // The stored positions written again under the message they follow, with the waits as they stand now
+  // (inside the unit that changed them), so that a host started again takes them up so.
+  void storeKitWaits();
+  // At the end: each result still waiting for its kit said, with what to do.
+  void sayKitWaitsLeft();
+  // The holder of the waits, asked by result calculation at each reading.
+  class KitWaitAdapter : public reckoner::KitWaitHolder {
+   public:
+    explicit KitWaitAdapter(HomeMain& home) : m_home(home) {}
+    int32_t resultAwaitingKit(int32_t sampleId, int16_t testId, int16_t assayLot) override;
+    void readingHeld(int32_t resultId, reckoner::HeldReading reading) override;
+
+   private:
+    HomeMain& m_home;
+  };
   void completeSampleOfLeavingTube(const DisplayTube& tube);
 
   // Load-chain samples and adjustors. A screen data report is handled as one unit: when any of its
@@ -554,6 +586,13 @@ class HomeMain : public reckoner::IMainEvents {
   int16_t m_nReagentPosition = 0;
   // Carousel.
   bool m_bCarouselRead = false;
+  // The analyser reported its carousel to this host since it started (a carousel a stopped host stored
+  // and this one took up is not such a report).
+  bool m_bCarouselReported = false;
+  // The results whose tubes entered the incubator before that report and whose kit the carousel known
+  // then did not give.
+  KitWaits m_kitWaits;
+  std::unique_ptr<KitWaitAdapter> m_kitWaitAdapter;
   // The records of the status message being handled, and which of them are stored.
   StatusMessageRecords m_statusRecords{StatusMessageRecords::Store{
       [this](const QString& message, int32_t record) {

@@ -145,6 +145,7 @@ TubeModelState HomeMain::tubeModelState() const {
   state.currentCupHeld = m_currentCupHeld;
   if (m_bCarouselRead) state.carousel = m_vReagentCarousel;
   state.reagentPosition = m_nReagentPosition;
+  state.kitWaits = m_kitWaits;
   return state;
 }
 
@@ -171,6 +172,7 @@ void HomeMain::restoreTubeModel(const TubeModelState& state) {
   m_bAdjustmentInProgress = state.adjustmentInProgress;
   m_bLoadChainEmpty = state.loadChainEmpty;
   m_currentCupHeld = state.currentCupHeld;
+  m_kitWaits = state.kitWaits;
   guard("RetrieveTubeData", [&] { m_objReckoner->CurrentSampleID(m_lCurrentSampleID); });
 }
 

@@ -40,6 +40,9 @@ QVariant zeroData() { return QVariant::fromValue<int16_t>(0); }
 // ---------------------------------------------------------------------------------------------
 
 void HomeMain::CallReckoner(QVariant& vData) {
+  // A reading held for a result waiting for its kit is held only once its unit is kept.
+  const KitWaits waitsBefore = m_kitWaits;
+  const uint64_t failuresBefore = handlingFailures();
   guard("CallReckoner", [&] {
     QVariant own = vData;
     m_sRawResult = reckoner::TestResultsFields(own).rawText();
@@ -47,9 +50,12 @@ void HomeMain::CallReckoner(QVariant& vData) {
     // The result's rows and the note that this message's result is stored: kept together or not at all.
     m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] {
       m_objReckoner->InstrumentDataRetrieval(own);
+      // A reading kept for a result waiting for its kit is kept in the stored positions with it.
+      if (!(m_kitWaits == waitsBefore)) storeKitWaits();
       noteStatusRecordStored(instrument::ResultInfo);
     });
   });
+  if (handlingFailures() != failuresBefore) m_kitWaits = waitsBefore;
   m_sRawResult.clear();
 }
 

@@ -46,6 +46,7 @@ void HomeMain::MoveLoadChain(int32_t nKind, int16_t nAssayNumber, int16_t nAssay
           tube->Cycles = m_testInfo->Cycles();
           tube->CyclesToGo = tube->Cycles;
           tube->TestUnitLot = nAssayLot;
+          tube->TestID = nAssayNumber;
         } else {
           tube->TestColor = kErrorColor;
           ErrorChannel(FrontdeskError::TestMissing, QStringLiteral("MoveLoadChain"), QString());
@@ -92,14 +93,13 @@ bool HomeMain::reagentPlaced(int16_t position) const {
   return position >= 1 && static_cast<size_t>(position) <= m_reagents.size();
 }
 
-QString HomeMain::unplacedReagent(int16_t cup) const {
-  if (m_bCarouselRead)
-    return QStringLiteral("cup %1: carousel position %2 was not read").arg(cup).arg(m_nReagentPosition);
+QString HomeMain::unplacedReagent(int16_t cup, int16_t position) const {
+  if (m_bCarouselRead) return QStringLiteral("cup %1: carousel position %2 was not read").arg(cup).arg(position);
   const std::optional<int> message = StoppedRun::messageNumber(m_statusRecords.statusMessage());
   return QStringLiteral("cup %1: the analyser has reported no reagent carousel to this host, so the reagent at carousel "
                         "position %2 is not known (status message %3)")
       .arg(cup)
-      .arg(m_nReagentPosition)
+      .arg(position)
       .arg(message ? QString::number(*message) : QStringLiteral("without a number"));
 }
 
@@ -107,7 +107,7 @@ bool HomeMain::activeKitOfTube(DisplayTube& tube, int16_t testId) {
   // The carousel as the analyser reported it last, whichever came first of its report, the lot exchange
   // and the view built from them: the kit is the lab's active one of the test with the tube's assay lot
   // and the position's reagent lot.
-  const int position = m_nReagentPosition - 1;
+  const int position = tube.ReagentPosition - 1;
   if (position < 0 || position >= instrument::kCarouselPositions) return false;
   if (m_vReagentCarousel.nReagentNumber.at(position) == testId) tube.ReagentLot = m_vReagentCarousel.nReagentLot.at(position);
   if (!m_objStrongbox->Fetch(QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND "
@@ -118,6 +118,65 @@ bool HomeMain::activeKitOfTube(DisplayTube& tube, int16_t testId) {
   tube.KitID = m_lotInfo->KitID();
   tube.KitLot = m_lotInfo->KitLot();
   return true;
+}
+
+bool HomeMain::kitFromView(DisplayTube& N, const DisplayReagent& reagent) {
+  const auto lot = [&](size_t index) -> const LotInfo* {
+    return reagent.LotInfo && reagent.LotInfo->size() > index ? reagent.LotInfo->at(index).get() : nullptr;
+  };
+  // A lot that names no kit (a position's second kit that is not there) carries no assay lot: a tube
+  // whose analyser knew no lot for it (0) must never take it for its own.
+  const auto carriesTubeLot = [&](const LotInfo* info) { return info && info->KitID != 0 && info->AssayLot == N.TestUnitLot; };
+  if (lot(0)) N.ReagentLot = lot(0)->ReagentLot;
+  for (size_t index : {size_t{0}, size_t{1}}) {
+    if (!carriesTubeLot(lot(index))) continue;
+    N.KitID = lot(index)->KitID;
+    N.KitLot = lot(index)->KitLot;
+    return true;
+  }
+  return activeKitOfTube(N, reagent.TestID);
+}
+
+bool HomeMain::tubeWaitsForCarousel(DisplayTube& N, int16_t position) {
+  if (m_bCarouselReported) return false;
+  if (!reagentPlaced(position)) return true;
+  const DisplayReagent& reagent = *m_reagents.at(static_cast<size_t>(position - 1));
+  return reagent.TestID == 0 || !kitFromView(N, reagent);
+}
+
+std::shared_ptr<DisplayReagent> HomeMain::judgeTubeKit(DisplayTube& N, int16_t position) {
+  if (!reagentPlaced(position)) {
+    // A carousel read cut short did not place the position that served this tube: its reagent and kit
+    // are not known, so this tube alone ends in error, said at once with its cup and message.
+    N.Status = globals::STATUS_NO_REAGENT;
+    N.TestColor = kErrorColor;
+    ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"), unplacedReagent(N.SampleCup, position));
+    return nullptr;
+  }
+  std::shared_ptr<DisplayReagent> reagent = m_reagents.at(static_cast<size_t>(position - 1));
+  if (reagent->TestID == 0) {
+    N.Status = globals::STATUS_NO_REAGENT;
+    N.TestColor = kErrorColor;
+    ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"), QString());
+  } else if (reagent->ReagentSeverity == globals::REAGENT_LEVEL_HIGH ||
+             reagent->ReagentSeverity == globals::REAGENT_LEVEL_INVALID) {
+    N.Status = globals::STATUS_REAGENT_FAULT;
+    N.TestColor = kErrorColor;
+    ErrorChannel(FrontdeskError::ReagentFault, QStringLiteral("RotateIncubator"),
+                 QString::number(m_objReckoner->RetrieveSampleCup(N.SampleID)));
+  } else if (!kitFromView(N, *reagent)) {
+    N.Status = globals::STATUS_LOT_MISMATCH;
+    ErrorChannel(FrontdeskError::LotMismatch, QStringLiteral("RotateIncubator"),
+                 QStringLiteral("%1: cup %2, assay lot %3, reagent lot %4 at carousel position %5: no active kit of "
+                                "the test has these lots, so the result is not calculated; enter or activate the "
+                                "kit, then run the sample again")
+                     .arg(N.TestName)
+                     .arg(N.SampleCup)
+                     .arg(N.TestUnitLot)
+                     .arg(N.ReagentLot)
+                     .arg(position));
+  }
+  return reagent;
 }
 
 bool HomeMain::isNewTestTube(const DisplayTube& tube) const {
@@ -148,57 +207,16 @@ void HomeMain::RotateIncubator() {
     }
     if (!isNewTestTube(N)) return;
     std::shared_ptr<DisplayReagent> reagent;
+    N.ReagentPosition = m_nReagentPosition;
+    bool waits = false;
     if (m_nReagentPosition < 1) {
       N.Status = globals::STATUS_NO_USABLE_ADJUSTMENT;
       N.TestColor = kErrorColor;
-    } else if (!reagentPlaced(m_nReagentPosition)) {
-      // A carousel read cut short did not place the position that served this tube, or the analyser has
-      // not reported its carousel to this host yet: its reagent and kit are not known, so this tube alone
-      // ends in error, said at once with its cup and message.
-      N.Status = globals::STATUS_NO_REAGENT;
-      N.TestColor = kErrorColor;
-      ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"), unplacedReagent(N.SampleCup));
+    } else if (tubeWaitsForCarousel(N, m_nReagentPosition)) {
+      // Its kit is found when the analyser reports its carousel; its result is made now without one.
+      waits = true;
     } else {
-      reagent = m_reagents.at(static_cast<size_t>(m_nReagentPosition - 1));
-      if (reagent->TestID == 0) {
-        N.Status = globals::STATUS_NO_REAGENT;
-        N.TestColor = kErrorColor;
-        ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"), QString());
-      } else if (reagent->ReagentSeverity == globals::REAGENT_LEVEL_HIGH ||
-                 reagent->ReagentSeverity == globals::REAGENT_LEVEL_INVALID) {
-        N.Status = globals::STATUS_REAGENT_FAULT;
-        N.TestColor = kErrorColor;
-        ErrorChannel(FrontdeskError::ReagentFault, QStringLiteral("RotateIncubator"),
-                     QString::number(m_objReckoner->RetrieveSampleCup(N.SampleID)));
-      } else {
-        const auto lot = [&](size_t index) -> const LotInfo* {
-          return reagent->LotInfo && reagent->LotInfo->size() > index ? reagent->LotInfo->at(index).get() : nullptr;
-        };
-        // A lot that names no kit (a position's second kit that is not there) carries no assay lot: a tube
-        // whose analyser knew no lot for it (0) must never take it for its own.
-        const auto carriesTubeLot = [&](const LotInfo* info) {
-          return info && info->KitID != 0 && info->AssayLot == N.TestUnitLot;
-        };
-        if (lot(0)) N.ReagentLot = lot(0)->ReagentLot;
-        if (carriesTubeLot(lot(0))) {
-          N.KitID = lot(0)->KitID;
-          N.KitLot = lot(0)->KitLot;
-        } else if (carriesTubeLot(lot(1))) {
-          N.KitID = lot(1)->KitID;
-          N.KitLot = lot(1)->KitLot;
-        } else if (!activeKitOfTube(N, reagent->TestID)) {
-          N.Status = globals::STATUS_LOT_MISMATCH;
-          ErrorChannel(FrontdeskError::LotMismatch, QStringLiteral("RotateIncubator"),
-                       QStringLiteral("%1: cup %2, assay lot %3, reagent lot %4 at carousel position %5: no active kit of "
-                                      "the test has these lots, so the result is not calculated; enter or activate the "
-                                      "kit, then run the sample again")
-                           .arg(N.TestName)
-                           .arg(N.SampleCup)
-                           .arg(N.TestUnitLot)
-                           .arg(N.ReagentLot)
-                           .arg(m_nReagentPosition));
-        }
-      }
+      reagent = judgeTubeKit(N, m_nReagentPosition);
     }
     const globals::typeResultID created =
         m_objReckoner->CreateResult(N.SampleID, N.KitID, N.TestUnitLot, static_cast<globals::enumSampleType>(N.SampleType),
@@ -206,7 +224,9 @@ void HomeMain::RotateIncubator() {
     UpdateHomeScreen(ResultCreated, QVariant::fromValue(created));
     N.ResultID = created.lResultID;
     N.ReplicateNum = created.ReplicateNum;
-    if (N.Status < globals::STATUS_FINISHED)
+    if (waits) {
+      waitForKit(N);
+    } else if (N.Status < globals::STATUS_FINISHED)
       AdjustorSetup(N.SampleID, N.KitID, created, N.SampleType, reagent ? reagent->TestID : int16_t{0});
   });
 }

@@ -33,7 +33,9 @@ QJsonValue tubeValue(const DisplayTube& tube) {
                      {QStringLiteral("ControlName"), tube.ControlName},
                      {QStringLiteral("Status"), tube.Status},
                      {QStringLiteral("Cycles"), tube.Cycles},
-                     {QStringLiteral("CyclesToGo"), tube.CyclesToGo}};
+                     {QStringLiteral("CyclesToGo"), tube.CyclesToGo},
+                     {QStringLiteral("TestID"), tube.TestID},
+                     {QStringLiteral("ReagentPosition"), tube.ReagentPosition}};
 }
 
 QJsonArray positionsValue(const std::vector<TubeModelState::Position>& positions) {
@@ -87,7 +89,7 @@ class Reader {
   QString m_where;
 };
 
-DisplayTube readTube(const QJsonValue& value, const QString& where) {
+DisplayTube readTube(const QJsonValue& value, const QString& where, int version) {
   DisplayTube tube;
   if (value.isNull()) return tube;
   if (!value.isObject()) throw Unreadable{QStringLiteral("%1 is neither a tube nor empty").arg(where)};
@@ -112,10 +114,15 @@ DisplayTube readTube(const QJsonValue& value, const QString& where) {
   tube.Status = r.integer<int32_t>("Status");
   tube.Cycles = r.integer<uint8_t>("Cycles");
   tube.CyclesToGo = r.integer<uint8_t>("CyclesToGo");
+  // Form 1 knew neither: no tube of it waits for its kit.
+  if (version >= 2) {
+    tube.TestID = r.integer<int16_t>("TestID");
+    tube.ReagentPosition = r.integer<int16_t>("ReagentPosition");
+  }
   return tube;
 }
 
-std::vector<TubeModelState::Position> readPositions(const Reader& model, const char* key, int count) {
+std::vector<TubeModelState::Position> readPositions(const Reader& model, const char* key, int count, int version) {
   const QJsonValue value = model.value(key);
   if (!value.isArray()) throw Unreadable{QStringLiteral("the model holds no list in %1").arg(QLatin1String(key))};
   const QJsonArray array = value.toArray();
@@ -123,7 +130,8 @@ std::vector<TubeModelState::Position> readPositions(const Reader& model, const c
     throw Unreadable{QStringLiteral("%1 has %2 positions, not %3").arg(QLatin1String(key)).arg(array.size()).arg(count)};
   std::vector<TubeModelState::Position> positions;
   for (int i = 0; i < count; ++i) {
-    const DisplayTube held = readTube(array.at(i), QStringLiteral("%1 position %2").arg(QLatin1String(key)).arg(i + 1));
+    const DisplayTube held =
+        readTube(array.at(i), QStringLiteral("%1 position %2").arg(QLatin1String(key)).arg(i + 1), version);
     positions.push_back({std::make_shared<DisplayTube>(held), held});
   }
   return positions;
@@ -188,7 +196,8 @@ QString TubeModelRecord::write(const TubeModelState& state, int32_t mode) {
                           {QStringLiteral("adjustmentInProgress"), state.adjustmentInProgress},
                           {QStringLiteral("loadChainEmpty"), state.loadChainEmpty},
                           {QStringLiteral("carousel"), carouselValue(state.carousel)},
-                          {QStringLiteral("reagentPosition"), state.reagentPosition}};
+                          {QStringLiteral("reagentPosition"), state.reagentPosition},
+                          {QStringLiteral("kitWaits"), state.kitWaits.toJson()}};
   return QString::fromUtf8(QJsonDocument(model).toJson(QJsonDocument::Compact));
 }
 
@@ -201,14 +210,18 @@ TubeModelRecord::Read TubeModelRecord::read(const QString& text, int32_t mode, i
   if (!document.isObject()) return {std::nullopt, QStringLiteral("its text holds no model")};
   try {
     const Reader model(document.object(), QStringLiteral("the model"));
-    if (const int version = model.integer<int32_t>("version"); version != kVersion)
-      return {std::nullopt, QStringLiteral("it was written in form %1, this host reads form %2").arg(version).arg(kVersion)};
+    const int version = model.integer<int32_t>("version");
+    if (version < kFirstVersionRead || version > kVersion)
+      return {std::nullopt, QStringLiteral("it was written in form %1, this host reads forms %2 to %3")
+                                .arg(version)
+                                .arg(kFirstVersionRead)
+                                .arg(kVersion)};
     if (const int stored = model.integer<int32_t>("mode"); stored != mode)
       return {std::nullopt, QStringLiteral("the analyser ran in mode %1 then, the host runs in mode %2 now").arg(stored).arg(mode)};
     TubeModelState state;
-    state.loadChain = readPositions(model, "loadChain", loadChainPositions);
-    state.incubator = readPositions(model, "incubator", incubatorPositions);
-    state.luminometer = readPositions(model, "luminometer", luminometerPositions);
+    state.loadChain = readPositions(model, "loadChain", loadChainPositions, version);
+    state.incubator = readPositions(model, "incubator", incubatorPositions, version);
+    state.luminometer = readPositions(model, "luminometer", luminometerPositions, version);
     const Reader sample(model.object("currentSample"), QStringLiteral("the sample being loaded"));
     state.currentSample.lSampleID = sample.integer<int32_t>("lSampleID");
     state.currentSample.enSampleType = static_cast<globals::enumSampleType>(sample.integer<int32_t>("enSampleType"));
@@ -224,6 +237,14 @@ TubeModelRecord::Read TubeModelRecord::read(const QString& text, int32_t mode, i
     state.loadChainEmpty = model.truth("loadChainEmpty");
     state.carousel = readCarousel(model);
     state.reagentPosition = model.integer<int16_t>("reagentPosition");
+    if (version >= 2) {
+      const QJsonValue waits = model.value("kitWaits");
+      if (!waits.isArray()) throw Unreadable{QStringLiteral("the model holds no list in kitWaits")};
+      QString problem;
+      std::optional<KitWaits> read = KitWaits::fromJson(waits.toArray(), problem);
+      if (!read) throw Unreadable{QStringLiteral("its results waiting for their kits: %1").arg(problem)};
+      state.kitWaits = std::move(*read);
+    }
     return {std::move(state), QString()};
   } catch (const Unreadable& unreadable) {
     return {std::nullopt, unreadable.problem};

@@ -12,7 +12,10 @@ namespace frontdesk {
 
 class TubeModelRecord {
  public:
-  static constexpr int kVersion = 1;
+  // Form 2 adds each tube's test and serving position and the results waiting for their kits; a text of
+  // form 1 is read too (none of its tubes waits).
+  static constexpr int kVersion = 2;
+  static constexpr int kFirstVersionRead = 1;
 
   // The text of the model (its queued screen events are not part of it).
   static QString write(const TubeModelState& state, int32_t mode);

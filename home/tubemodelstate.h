@@ -4,6 +4,7 @@
 // the model back when a screen data report's unit of writes is not kept, and stored after each tube
 // load so that a host started anew can take up the tubes already loaded.
 #include "home/displaytube.h"
+#include "home/kitwaits.h"
 
 #include "globals/varenluxglobals.h"
 #include "instrument/datatype.h"
@@ -37,6 +38,8 @@ struct TubeModelState {
   // which a host started anew needs for the tubes it moves before the analyser reports its carousel again.
   std::optional<instrument::typeReagentCarousel> carousel;
   int16_t reagentPosition = 0;
+  // The results whose kit waits for the analyser's report of its carousel.
+  KitWaits kitWaits;
 };
 
 }  // namespace frontdesk

@@ -40,6 +40,8 @@ void Main::setTubeFollower(std::function<bool(int32_t lSampleID)> followsTubeOf)
   m_context->followsTubeOf = std::move(followsTubeOf);
 }
 
+void Main::setKitWaitHolder(KitWaitHolder* holder) { m_context->kitWaits = holder; }
+
 std::shared_ptr<platform::IEventChannel> Main::m_objErrorChannel() const { return m_context->errors.channel(); }
 
 void Main::m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) {
@@ -186,6 +188,14 @@ void Main::UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID,
 }
 
 void Main::InstrumentDataRetrieval(QVariant& vTestResults) { m_intake.InstrumentDataRetrieval(vTestResults); }
+
+bool Main::AssignKit(int32_t lResultID, int32_t lKitID, int16_t nReagentLot) {
+  return m_intake.assignKit(lResultID, lKitID, nReagentLot);
+}
+
+void Main::CalculateHeldReading(int32_t lResultID, const HeldReading& reading) {
+  m_intake.calculateHeldReading(lResultID, reading);
+}
 
 bool Main::CheckForCompleteSample(int32_t lSampleID) { return m_samples.CheckForCompleteSample(lSampleID); }
 

@@ -50,6 +50,9 @@ class Main {
   // otherwise (no follower set, none or several followed) it is refused and published with its raw
   // counts, and nothing is stored.
   void setTubeFollower(std::function<bool(int32_t lSampleID)> followsTubeOf);
+  // The holder of the tubes whose kit waits for the analyser's carousel report (HeldReading); nullptr:
+  // none (a reading without its kit is refused and published).
+  void setKitWaitHolder(KitWaitHolder* holder);
 
   // Properties.
   std::shared_ptr<platform::IEventChannel> m_objErrorChannel() const;
@@ -118,6 +121,9 @@ class Main {
   // The instrument result road.
   void UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, globals::enumTempStatus enTempStatus);
   void InstrumentDataRetrieval(QVariant& vTestResults);
+  // A result that waited for its kit: the kit found, and a reading held for it calculated (ResultIntake).
+  bool AssignKit(int32_t lResultID, int32_t lKitID, int16_t nReagentLot);
+  void CalculateHeldReading(int32_t lResultID, const HeldReading& reading);
   bool CheckForCompleteSample(int32_t lSampleID);
   globals::typeReagentSeverity GetReagentSeverity(int32_t lKitID, bool bComplete);
 

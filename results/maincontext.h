@@ -17,6 +17,7 @@
 #include "platform/compute/cpscalculator.h"
 #include "platform/compute/dosecalculator.h"
 #include "platform/compute/replicatestatistics.h"
+#include "results/heldreading.h"
 #include "results/adjustmenthistory.h"
 #include "results/adjustors.h"
 #include "results/configparameters.h"
@@ -138,6 +139,9 @@ class MainContext {
   // Set by the creator, which follows the analyser's tubes: whether a tube of the sample stands where
   // the analyser measures. Asked only when one measurement matches more than one sample in process.
   std::function<bool(int32_t sampleId)> followsTubeOf;
+  // Set by the creator, which knows the tubes whose kit waits for the analyser's carousel report: a
+  // reading of such a tube is held on its result instead of being refused for want of a kit.
+  KitWaitHolder* kitWaits = nullptr;
   // Set by the creator: told that a sample is finished, inside the unit that finished it, before its
   // completion event is raised (after that unit's commit).
   std::function<void(int32_t sampleId)> sampleFinishing;

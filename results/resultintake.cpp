@@ -79,16 +79,32 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   }
   const int16_t assayLot = record.readInteger("nAssayLot");
   const int16_t reagentLot = record.readInteger("nReagentLot");
+  // A tube whose kit waits for the analyser's report of its carousel: the reading is kept on its result
+  // and calculated once the kit is found, never refused for want of a kit.
+  if (holdForKit(sampleId, assay, assayLot, reagentLot, control, record)) return;
+  // A reading that goes on no result says which of the sample's results of the test it leaves unfinished.
+  const auto leftUnfinished = [&](const QString& why) {
+    return QStringLiteral("%1 | cup %2, %3, assay lot %4, reagent lot %5: %6; %7 | %8")
+        .arg(why == QLatin1String("kit") ? reagentLot : 0)
+        .arg(cup)
+        .arg(m_context.testInfo.TestName())
+        .arg(assayLot)
+        .arg(reagentLot)
+        .arg(why == QLatin1String("kit") ? QStringLiteral("no active kit of the test has these lots")
+                                         : QStringLiteral("no result of the sample waits for this reading on its kit"))
+        .arg(unfinishedResults(sampleId, assay))
+        .arg(record.rawText());
+  };
   const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
   if (kitId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched,
-                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), withRaw(reagentLot));
+                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), leftUnfinished(QStringLiteral("kit")));
     return;
   }
   const int32_t resultId = MatchResults(sampleId, kitId, assayLot, reagentLot, assay);
   if (resultId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
-                             withRaw(0));
+                             leftUnfinished(QStringLiteral("result")));
     return;
   }
   if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {
@@ -100,13 +116,104 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
     return;
   }
 
+  m_context.correctedCPS = correctedCount(record);
+  // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
+  m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
+}
+
+QString ResultIntake::unfinishedResults(int32_t sampleId, int16_t assay) {
+  // The sample's results of the test still waiting for a reading, and those without a kit, whose test
+  // is not known here: by the sample's key (Results_SampleKit).
+  const QString ids =
+      m_context.data()
+          .GetDBConnection()
+          ->scalar(globals::withFinishedStatus(QStringLiteral(
+                       "SELECT group_concat(Res_ID, ', ') FROM (SELECT Res_ID FROM Results LEFT JOIN Kits ON Kits_ID = "
+                       "Res_KitsID WHERE Res_SamplesID = ? AND Res_Status < {{Finished}} AND Res_Status <> 3 AND "
+                       "(Res_KitsID = 0 OR Kits_TestsID = ?) ORDER BY Res_ReplicateNum, Res_ID)")),
+                   {sampleId, assay})
+          .toString();
+  if (ids.isEmpty()) return QStringLiteral("no result of the sample is left unfinished by it");
+  return QStringLiteral("the reading is not stored, and result %1 of the sample stays unfinished (status in process): "
+                        "enter or activate the kit of these lots, then run the sample again")
+      .arg(ids);
+}
+
+int32_t ResultIntake::correctedCount(const TestResultsFields& record) const {
+  const ConfigParameters& config = m_context.configParameters;
   const auto counts = record.readPMTCounts("lPMTCount");
   const int16_t attenuation = m_context.preCount > kLastUnattenuatedPreCount ? config.Attenuation_Factor() : int16_t{1};
   const double corrected = m_context.cpsCalculator.CalculateCorrectedCPS(counts, config.PMT_Multiplier(),
                                                                          config.Hardware_Factor(), attenuation);
-  m_context.correctedCPS = platform::VariantConvert::roundToLong(corrected);
-  // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
-  m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
+  return platform::VariantConvert::roundToLong(corrected);
+}
+
+bool ResultIntake::holdForKit(int32_t sampleId, int16_t assay, int16_t assayLot, int16_t reagentLot,
+                              const typeControlByteInfo& control, const TestResultsFields& record) {
+  if (!m_context.kitWaits) return false;
+  const int32_t resultId = m_context.kitWaits->resultAwaitingKit(sampleId, assay, assayLot);
+  if (resultId == 0) return false;
+  HeldReading reading;
+  reading.testId = assay;
+  reading.reagentLot = reagentLot;
+  reading.preCount = m_context.preCount;
+  reading.darkCount = m_context.darkCount;
+  reading.diluentFactorId = control.DiluentFactorID;
+  reading.analysed = platform::Clock::now();
+  if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT)
+    reading.errorStatus = control.ErrorStatus;
+  else
+    reading.correctedCPS = correctedCount(record);
+  // Stored with its count and the moment it was read; its status stays in process until its kit is found.
+  Results& result = m_context.results;
+  if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), resultId))
+    ErrorPublisher::raise(ReckonerError::ResultMissing);
+  result.setCorrected_CPS(reading.correctedCPS);
+  result.setReagentLot(reagentLot);
+  result.setAnalysisTime(reading.analysed);
+  m_context.save(strongbox::Results);
+  m_context.kitWaits->readingHeld(resultId, reading);
+  return true;
+}
+
+bool ResultIntake::assignKit(int32_t resultId, int32_t kitId, int16_t reagentLot) {
+  return m_context.errors.guard(QStringLiteral("AssignKit"), false, [&] {
+    Results& result = m_context.results;
+    if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), resultId))
+      ErrorPublisher::raise(ReckonerError::ResultMissing);
+    result.setKitID(kitId);
+    result.setReagentLot(reagentLot);
+    m_context.save(strongbox::Results);
+    return true;
+  });
+}
+
+void ResultIntake::calculateHeldReading(int32_t resultId, const HeldReading& reading) {
+  const QString procedure = QStringLiteral("CalculateHeldReading");
+  m_context.storeAsOneUnit(procedure, [&] {
+    m_context.errors.guard(procedure, [&] {
+      // What the reading's own road would have placed: its result, its kit and its test.
+      Results& result = m_context.results;
+      if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), resultId))
+        ErrorPublisher::raise(ReckonerError::ResultMissing);
+      const int32_t sampleId = result.SampleID();
+      const int32_t kitId = result.KitID();
+      const bool adjustor = result.SampleType() == globals::SAMPLE_ADJUSTOR;
+      if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {kitId}))
+        ErrorPublisher::raise(ReckonerError::KitOrResultNotMatched);
+      if (!m_context.findByKey(TESTS, QLatin1StringView("Tests_ID"), reading.testId))
+        ErrorPublisher::raise(ReckonerError::AssayOrSampleNotFound);
+      m_context.preCount = reading.preCount;
+      m_context.darkCount = reading.darkCount;
+      m_context.cpsCalculator.SetDarkCount(reading.darkCount);
+      if (reading.errorStatus != 0) {
+        if (finishWithoutDose(resultId, reading.errorStatus) && adjustor) m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
+        return;
+      }
+      m_context.correctedCPS = reading.correctedCPS;
+      storeCorrectedCount(resultId, reading.diluentFactorId, reading.tempStatus, reading.analysed);
+    });
+  });
 }
 
 int32_t ResultIntake::measuredSample(const std::vector<int32_t>& candidates) const {
@@ -160,7 +267,7 @@ void ResultIntake::UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentF
   });
 }
 
-void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus) {
+void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus, double analysed) {
   Results& result = m_context.results;
   if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), lResultID))
     ErrorPublisher::raise(ReckonerError::ResultMissing);
@@ -171,7 +278,7 @@ void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactor
   if (result.Result_Status() >= globals::STATUS_FINISHED) return;
 
   result.setCorrected_CPS(m_context.correctedCPS);
-  result.setAnalysisTime(platform::Clock::now());
+  result.setAnalysisTime(analysed != 0 ? analysed : platform::Clock::now());
   const bool adjustor = result.SampleType() == globals::SAMPLE_ADJUSTOR;
 
   if (m_context.correctedCPS < m_context.configParameters.Min_CPS_Count()) {

@@ -12,6 +12,7 @@
 #include "results/kitadjustment.h"
 #include "results/maincontext.h"
 #include "results/samplerecords.h"
+#include "results/testresultsfields.h"
 
 #include <QVariant>
 #include <cstdint>
@@ -34,10 +35,24 @@ class ResultIntake {
   // as one transaction.
   void InstrumentDataRetrieval(QVariant& vTestResults);
   void UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
+  // A result that waited for its kit: the kit found (its id and the reagent lot of the position that
+  // served the tube) is written on its row; answers whether it was stored.
+  bool assignKit(int32_t resultId, int32_t kitId, int16_t reagentLot);
+  // A reading held for a result whose kit was found since: the road goes on from its count as it
+  // would have at the reading, as one transaction.
+  void calculateHeldReading(int32_t resultId, const HeldReading& reading);
 
  private:
   void retrieve(QVariant& vTestResults);
-  void storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
+  void storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus, double analysed = 0);
+  // A reading of a result whose kit the holder still waits for: its count is stored on the row and the
+  // reading handed to the holder; false when no result of the sample, test and lot waits.
+  bool holdForKit(int32_t sampleId, int16_t assay, int16_t assayLot, int16_t reagentLot,
+                  const typeControlByteInfo& control, const TestResultsFields& record);
+  int32_t correctedCount(const TestResultsFields& record) const;
+  // For the event of a reading that goes on no result: the sample's results of the test it leaves
+  // unfinished, with what to do.
+  QString unfinishedResults(int32_t sampleId, int16_t assay);
   // The sample a measurement belongs to among those in process with its sequence number and cup: the
   // only one, or of several the one whose tube the holder follows; 0 when that does not decide.
   int32_t measuredSample(const std::vector<int32_t>& candidates) const;

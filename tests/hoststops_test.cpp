@@ -247,13 +247,17 @@ class HostStopFixture : public ::testing::Test {
   // the analyser then plays idle cycles up to the count the host was told, so that it ends as a run does
   // (exit code 0). The stopped host's number is taken up however long the host was away. The count it
   // is told lies well beyond the run's messages: a message it drops while it asks for one missing before
-  // it counts too. Whether the run was played and the host ended so; its log in `log`.
-  bool playTheRestAsAnUnstoppedRun(const QList<analysersim::StatusContent>& messages, int given, QString& log) {
+  // it counts too. `meanwhile`, when given, runs once the rest is queued, with the host and its log so
+  // far (false: it did not get where it waits for). Whether the run was played and the host ended so;
+  // its log in `log`.
+  bool playTheRestAsAnUnstoppedRun(const QList<analysersim::StatusContent>& messages, int given, QString& log,
+                                   const std::function<bool(QProcess*, QString&)>& meanwhile = {}) {
     const int cycles = static_cast<int>(messages.size()) + 40;
     hostCycleMs = 1000;
     QProcess* second = startHost({QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--silence-seconds"),
                                   roadtest::kNeverSilentSeconds});
     for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+    if (meanwhile && !meanwhile(second, log)) return false;
     const QString unfinished = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished);
     const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
     const bool played = roadtest::waitReading(
@@ -411,6 +415,13 @@ class HostStopFixture : public ::testing::Test {
     expectSentAndPrintedOnce(twiceAtTheLis);
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
+  // How many events of this number the event log holds (whose text is like `additional`).
+  int events(uint32_t number, const QString& additional = QStringLiteral("%")) const {
+    return platform::db::Connection::open(errorsDatabase())
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE ?"),
+                 {platform::objectError(number), additional})
+        .toInt();
+  }
   // The data folder's LIS line log as it stands (empty when there is none).
   QString lisLog() const {
     QFile log(QDir(folder()).filePath(QStringLiteral("LIS.log")));
@@ -1528,14 +1539,23 @@ INSTANTIATE_TEST_SUITE_P(Stops, SlowDiskStops,
                                            SlowDiskStop{"TerminatedWithAFinishedSampleWaiting", SIGTERM, false}),
                          [](const ::testing::TestParamInfo<SlowDiskStop>& info) { return std::string(info.param.name); });
 
+// When the analyser reports its carousel to the host started again: as it comes (after the messages the
+// host asked for, or amid them), or lost on the line and read again later, as after a reagent change:
+// once the tubes loaded before it entered the incubator, or once they were read too.
+enum class CarouselToTheRestart { AsItComes, AfterTheTubesEnteredTheIncubator, AfterTheirFirstReadings };
+
+class SlowStartStops : public HostStopFixture, public ::testing::WithParamInterface<CarouselToTheRestart> {};
+
 // SIGTERM a moment after the run command on a slow disk (every flush 3 s), while the host logs the
 // analyser's report of its carousel: the host waits for that write and begins none after it (no lot
 // exchange, none of its event log writes, no copy of a log into its database). None of the run's status
 // messages was stored. The analyser gives the run's first two messages up while no host answers; the
 // next start asks for the run's messages from its first, and every cup is loaded and measured, each result
-// stored, finished, printed and sent once. The carousel comes to the next host after the messages it asked
-// for: the adjustor's tube entered the incubator before it, and the adjustment's loss is said.
-TEST_F(HostStopFixture, AStopAtTheRunsStartOnASlowDiskWaitsForTheWriteInHandAndTheNextStartAsksFromTheRunsFirst) {
+// stored, finished, printed and sent once. However late the carousel comes to the next host, each tube
+// finds its kit: a tube that entered the incubator before it waits for it (its reading too, kept with its
+// count), and the adjustor's replicates make the adjustment.
+TEST_P(SlowStartStops, AStopAtTheRunsStartOnASlowDiskWaitsForTheWriteInHandAndTheNextStartAsksFromTheRunsFirst) {
+  const CarouselToTheRestart late = GetParam();
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, everyFlushSlow(3000));
@@ -1574,8 +1594,25 @@ TEST_F(HostStopFixture, AStopAtTheRunsStartOnASlowDiskWaitsForTheWriteInHandAndT
       [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.messagesGivenUp, s.statusWrites}; }))
       << roadtest::described(analyser->state()).toStdString();
 
+  // The adjustor's two replicates, then a control's tube, are the first tubes read.
+  constexpr int kReadBeforeTheCarousel = 3;
+  const auto carouselLate = [&](QProcess* host, QString& log) {
+    if (late == CarouselToTheRestart::AsItComes) return true;
+    const bool reached = roadtest::waitReading(
+        host, log,
+        [&] {
+          return late == CarouselToTheRestart::AfterTheTubesEnteredTheIncubator
+                     ? scalar(QStringLiteral("SELECT COUNT(*) FROM Results")) >= 4
+                     : events(0x80047C1Fu) >= kReadBeforeTheCarousel;
+        },
+        runProgress());
+    EXPECT_TRUE(reached) << log.toStdString();
+    if (reached) analyser->sendReagentCarousel(DemoRun::carousel());
+    return reached;
+  };
+  if (late != CarouselToTheRestart::AsItComes) analyser->loseNextCarousel();
   QString secondLog;
-  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog);
+  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog, carouselLate);
   SCOPED_TRACE((QStringLiteral("--- started again ---\n") + secondLog).toStdString());
   ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
   ASSERT_TRUE(lisSettled());
@@ -1584,18 +1621,82 @@ TEST_F(HostStopFixture, AStopAtTheRunsStartOnASlowDiskWaitsForTheWriteInHandAndT
       "the run's first (number 1)")));
   EXPECT_TRUE(analyser->state().retransmitRequests.contains(1));
   expectEveryCupLoadedAndMeasuredOnce(run);
-  // The adjustment made, or its loss said.
-  const bool adjusted =
-      scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON AS_AdjustmentHistoriesID = "
-                            "AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE AdjHist_CalibrationStatus = 10 AND "
-                            "Sam_AccessionNum = '%1'")
-                 .arg(run.samples().front().accession)) == 1;
-  const bool lossSaid = platform::db::Connection::open(errorsDatabase())
-                            ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"),
-                                     {platform::objectError(0x80047BFFu)})
-                            .toInt() > 0;
-  EXPECT_TRUE(adjusted || lossSaid);
+  // Every result on its kit, and the adjustment made on the adjustor's replicates, never interrupted.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON AS_AdjustmentHistoriesID = "
+                                  "AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE AdjHist_CalibrationStatus = 10 AND "
+                                  "Sam_AccessionNum = '%1'")
+                       .arg(run.samples().front().accession)),
+            1);
+  EXPECT_EQ(events(0x80047BFFu), 0);  // no adjustment interrupted
+  EXPECT_EQ(events(0x80047BF8u), 0);  // no tube without its reagent
+  EXPECT_EQ(events(0x800477A6u), 0);  // no reading without its kit or result
+  const int waited = events(0x80047C1Eu);
+  if (late == CarouselToTheRestart::AsItComes) {
+    EXPECT_EQ(waited, 0);
+  } else {
+    EXPECT_GE(waited, 2);  // at least the adjustor's replicates waited
+    EXPECT_EQ(events(0x80047C20u), waited);  // each found its kit as the carousel came
+  }
+  if (late == CarouselToTheRestart::AfterTheirFirstReadings) {
+    EXPECT_GE(events(0x80047C1Fu), kReadBeforeTheCarousel);
+    // Each held reading was calculated as its kit was found: counted and analysed before the report.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_CorrectedCPS = 0")), 0);
+  }
   expectSentAndPrintedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, SlowStartStops,
+                         ::testing::Values(CarouselToTheRestart::AsItComes, CarouselToTheRestart::AfterTheTubesEnteredTheIncubator,
+                                           CarouselToTheRestart::AfterTheirFirstReadings),
+                         [](const ::testing::TestParamInfo<CarouselToTheRestart>& info) {
+                           switch (info.param) {
+                             case CarouselToTheRestart::AsItComes: return std::string("AsItComes");
+                             case CarouselToTheRestart::AfterTheTubesEnteredTheIncubator: return std::string("AfterTheTubesEnteredTheIncubator");
+                             case CarouselToTheRestart::AfterTheirFirstReadings: return std::string("AfterTheirFirstReadings");
+                           }
+                           return std::string();
+                         });
+
+// The analyser's report of its carousel to the host lost on the line at the run command: every tube
+// waits for its kit, and the first readings are kept with their counts. SIGTERM then: the host names each
+// result still without its kit, with what to do; none is left unfinished unsaid. Started again while the
+// analyser runs, the host takes the stopped one's positions up with their waits, the analyser reports its
+// carousel to it, and every result finds its kit: the readings kept are calculated, the adjustment made,
+// every cup measured, printed and sent once.
+TEST_F(HostStopFixture, ResultsWaitingForTheCarouselAtAStopAreNamedAndFindTheirKitsAtTheNextStart) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  analyser->loseNextCarousel();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  // The adjustor's two replicates and a control's tube read while their kits wait.
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return events(0x80047C1Fu) >= 3; })) << output(first).toStdString();
+  QString firstLog = output(first);
+  ASSERT_TRUE(roadtest::signalHost(first, SIGTERM));
+  ASSERT_TRUE(roadtest::waitForEnd(first, firstLog, kStopLimitMs)) << firstLog.toStdString();
+  EXPECT_EQ(first->exitCode(), 0) << firstLog.toStdString();
+  EXPECT_EQ(analyser->state().carouselsLost, 1);
+  const int waiting = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0 AND Res_Status = 1"));
+  EXPECT_GE(waiting, 3);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0 AND Res_Status <> 1")), 0);
+  // Each named as the host ended, the ones read with their readings kept, with what to do.
+  EXPECT_EQ(events(0x80047C1Eu, QStringLiteral("% is not calculated: %Start the host again while the analyser runs%")), waiting)
+      << firstLog.toStdString();
+  EXPECT_EQ(events(0x80047C1Eu, QStringLiteral("% is not calculated: % (its reading is kept with its count)%")),
+            events(0x80047C1Fu));
+  EXPECT_EQ(events(0x800477A6u), 0);  // no reading refused for want of its kit
+
+  QString secondLog;
+  const bool played = playTheRestAsAnUnstoppedRun(messages, given, secondLog);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
+  ASSERT_TRUE(lisSettled());
+  EXPECT_EQ(events(0x80047C20u), waiting);  // each found its kit at the next start
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_KitsID = 0")), 0);
+  EXPECT_EQ(events(0x80047BFFu), 0);  // no adjustment interrupted
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
 }
 
 // A print held where no stop reaches it (its file never put in place, as under a lock of the system's): SIGTERM

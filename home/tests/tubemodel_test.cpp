@@ -57,25 +57,65 @@ TEST_F(TubeModelTest, ACupLoadedBeforeTheCarouselIsKnownIsLoadedAndItsTubeTakesI
   EXPECT_FALSE(errors.hasError(FrontdeskError::NoReagent)) << errors.errorLines().join('\n').toStdString();
 }
 
-// Should no carousel be reported before a tube enters the incubator, that tube alone ends in error, its
-// result row kept, and the event log says so at once, with its cup, the carousel position that served
-// it (the one its own message names) and the message.
-TEST_F(TubeModelTest, ATubeEnteringTheIncubatorBeforeAnyCarouselEndsInErrorSaidWithItsCupPositionAndMessage) {
+// Should no carousel be reported before a tube enters the incubator, its result is made without a kit
+// and waits, said at once with its cup, test, assay lot, serving position and message; the report, when
+// it comes, gives it its kit as a load after the report would have.
+TEST_F(TubeModelTest, ATubeEnteringTheIncubatorBeforeAnyCarouselWaitsAndTakesItsKitWhenTheCarouselComes) {
   cycle({sampleCup(7), testTube(kTSH, 11)}, 0, 5);
   for (int i = 0; i < 4; ++i) cycle({kEmpty}, 0, 5);
-  cycle({kEmpty, kEmpty}, 0, 2);
-  const DisplayTube& tube = *home->IncubatorCol().at(1);
-  ASSERT_NE(tube.ResultID, 0);
-  EXPECT_EQ(tube.SampleCup, 7);
-  EXPECT_EQ(tube.Status, globals::STATUS_NO_REAGENT);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
-            globals::STATUS_NO_REAGENT);
-  const auto told = errors.errors(FrontdeskError::NoReagent);
+  cycle({kEmpty, kEmpty}, 0, 0);
+  const auto tube = home->IncubatorCol().at(1);
+  ASSERT_NE(tube->ResultID, 0);
+  EXPECT_EQ(tube->SampleCup, 7);
+  EXPECT_EQ(tube->Status, globals::STATUS_IN_PROCESS);
+  EXPECT_EQ(tube->KitID, 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
+            globals::STATUS_IN_PROCESS);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), 0);
+  EXPECT_FALSE(errors.hasError(FrontdeskError::NoReagent)) << errors.errorLines().join('\n').toStdString();
+  const auto told = errors.errors(FrontdeskError::ResultAwaitsKit);
   ASSERT_EQ(told.size(), 1u) << errors.errorLines().join('\n').toStdString();
   EXPECT_EQ(told.front().AdditionalString,
-            QStringLiteral("cup 7: the analyser has reported no reagent carousel to this host, so the reagent at carousel "
-                           "position 3 is not known (status message %1)")
+            QStringLiteral("result %1 (cup 7, TSH, replicate 1) waits for its kit: the analyser has not reported its "
+                           "reagent carousel to this host since it started (carousel position 1, assay lot 11, status "
+                           "message %2); the kit is found when the report comes")
+                .arg(tube->ResultID)
                 .arg(messagesSent()));
+
+  carousel(demoCarousel());
+  cycle({});
+  expectInProcessOnTheTSHKit(*tube);
+  EXPECT_EQ(errors.errors(FrontdeskError::KitFoundLate).size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_FALSE(errors.hasError(FrontdeskError::LotMismatch));
+}
+
+// A waiting tube that the carousel, once reported, does not serve ends as its load would have ended it
+// after the report, with that event: its serving position empty, or no kit of the test with its lots.
+TEST_F(TubeModelTest, AWaitingTubeTheReportedCarouselDoesNotServeEndsAsItsLoadWouldHave) {
+  const struct Case {
+    const char* name;
+    int16_t location;  // of the position that served the tube, from 0
+    int16_t assayLot;
+    int32_t status;
+    int32_t event;
+  } cases[] = {{"an empty position", 5, 11, globals::STATUS_NO_REAGENT, FrontdeskError::NoReagent},
+               {"lots of no kit", 0, 99, globals::STATUS_LOT_MISMATCH, FrontdeskError::LotMismatch}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeHome();
+    errors.clear();
+    loadOneTube(7, kTSH, c.assayLot, c.location);
+    const auto tube = home->IncubatorCol().at(1);
+    ASSERT_NE(tube->ResultID, 0);
+    EXPECT_EQ(tube->Status, globals::STATUS_IN_PROCESS);
+    EXPECT_FALSE(errors.hasError(c.event));
+    carousel(demoCarousel());
+    cycle({});
+    EXPECT_EQ(tube->Status, c.status);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), c.status);
+    EXPECT_EQ(errors.errors(c.event).size(), 1u) << errors.errorLines().join('\n').toStdString();
+    EXPECT_FALSE(errors.hasError(FrontdeskError::KitFoundLate));
+  }
 }
 
 TEST_F(TubeModelTest, ASampleCupCreatesAPatientSampleInProcessAndItsTubesFollowIt) {

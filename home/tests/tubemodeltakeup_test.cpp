@@ -113,8 +113,10 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
       {"positions cut short", 40, [](int last) { return numbered(last + 1); }, true, {},
        "UPDATE StoredTubeModel SET STM_Model = substr(STM_Model, 1, 300)", false, "its text is no JSON"},
       {"positions of a later form", 40, [](int last) { return numbered(last + 1); }, true, {},
-       "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"version\":1', '\"version\":2')", false,
-       "it was written in form 2, this host reads form 1"},
+       "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"version\":2', '\"version\":3')", false,
+       "it was written in form 3, this host reads forms 1 to 2"},
+      {"positions of the earlier form", 40, [](int last) { return numbered(last + 1); }, true, {},
+       "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"version\":2', '\"version\":1')", true, nullptr},
       {"a position too few", 40, [](int last) { return numbered(last + 1); }, true, {},
        "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"loadChain\":[null,', '\"loadChain\":[')", false,
        "loadChain has 18 positions, not 19"},
@@ -745,6 +747,12 @@ TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {
   }
   state.carousel = carousel;
   state.reagentPosition = 3;
+  tube.TestID = 3;
+  tube.ReagentPosition = 2;
+  // Two results waiting for their kits, one with its reading kept.
+  state.kitWaits.add(KitWait{12, 40, globals::SAMPLE_CONTROL, 3, 11, 2, 522, 1, std::nullopt});
+  state.kitWaits.add(KitWait{13, 41, globals::SAMPLE_PATIENT, 3, 11, 2, 523, 2,
+                             reckoner::HeldReading{3, 21, 44350, 612, 17, 6, 0, 103, 46372.5}});
 
   const QString text = TubeModelRecord::write(state, globals::LONG_CYCLE_MODE);
   const TubeModelRecord::Read read = TubeModelRecord::read(text, globals::LONG_CYCLE_MODE, 19, 60, 27);
@@ -756,6 +764,7 @@ TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {
   EXPECT_EQ(read.state->carousel->nReagentNumber, carousel.nReagentNumber);
   EXPECT_EQ(read.state->carousel->nReagentLot, carousel.nReagentLot);
   EXPECT_EQ(read.state->reagentPosition, 3);
+  EXPECT_EQ(read.state->kitWaits, state.kitWaits);
   EXPECT_EQ(read.state->currentSample.sAccessionNum, QStringLiteral("ACC-1"));
   EXPECT_EQ(read.state->currentSample.lDilution, 5);
   // Everything it holds comes back as written.
@@ -781,6 +790,9 @@ TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {
       {QStringLiteral("\"nReagentLot\":[20,"), QStringLiteral("\"nReagentLot\":["), "12 positions in nReagentLot"},
       {QStringLiteral("\"luminometer\":[null,"), QStringLiteral("\"luminometer\":[7,"), "luminometer position 1"},
       {QStringLiteral("\"mode\":2"), QStringLiteral("\"mode\":0"), "mode 0 then"},
+      {QStringLiteral("\"resultId\":13"), QStringLiteral("\"resultId\":\"13\""), "wait 2 holds no whole number of its range in resultId"},
+      {QStringLiteral("\"correctedCPS\":44350"), QStringLiteral("\"correctedCPS\":null"), "wait 2 holds no whole number of its range in correctedCPS"},
+      {QStringLiteral("\"kitWaits\":["), QStringLiteral("\"kitWaits\":7,\"old\":["), "no list in kitWaits"},
   };
   for (const auto& damage : damages) {
     SCOPED_TRACE(damage.problem);

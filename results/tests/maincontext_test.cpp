@@ -290,6 +290,13 @@ TEST_F(HeldRows, AKitDeactivatedByAnotherProgramBetweenTwoResultsIsNotFound) {
   EXPECT_EQ(result(second, "Res_Status").toInt(), 1);
   ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
   EXPECT_EQ(monitor.seen[0].Source, "Main|InstrumentDataRetrieval-Kit not found");
+  // The event names the result the reading leaves unfinished, its cup and test, and what to do.
+  EXPECT_TRUE(monitor.seen[0].AdditionalString.startsWith(
+      QStringLiteral("21 | cup 52, TSH, assay lot 11, reagent lot 21: no active kit of the test has these lots; the "
+                     "reading is not stored, and result %1 of the sample stays unfinished (status in process): enter or "
+                     "activate the kit of these lots, then run the sample again | ")
+          .arg(second)))
+      << monitor.seen[0].AdditionalString.toStdString();
 }
 
 TEST_F(HeldRows, AnAdjustmentMadeByMainBetweenTwoResultsGivesTheSecondItsSeverity) {
