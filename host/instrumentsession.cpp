@@ -154,7 +154,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   }
 
   const auto done = [&] {
-    return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
+    return stop() || m_notStored || (m_options.cycles > 0 && thisRunsMessages() >= m_options.cycles);
   };
   using Clock = std::chrono::steady_clock;
   AnalyserLookout lookout(std::chrono::seconds(m_options.silenceSeconds), Clock::now());
@@ -660,6 +660,9 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       m_comingAgain.erase(m_comingAgain.begin(), again + 1);
     } else {
       m_comingAgain.clear();
+      // Message 1 after any other number than 0 (the wrap of the numbering) begins a new run of the
+      // analyser, switched off and on: its cycles are counted from here.
+      if (number == 1 && m_lastCountedNumber && *m_lastCountedNumber != 0) m_messagesBeforeThisRun = m_counts.statusMessages;
       ++m_counts.statusMessages;
     }
     m_lastCountedNumber = number;
@@ -668,6 +671,8 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   }
   return true;
 }
+
+int InstrumentSession::thisRunsMessages() const { return m_counts.statusMessages - m_messagesBeforeThisRun; }
 
 void InstrumentSession::progress() {
   // One line a cycle, in words: what finished and what was printed in it, and what the analyser's
@@ -686,7 +691,7 @@ void InstrumentSession::progress() {
   count(now.events.warnings - before.events.warnings, "a warning logged", "%1 warnings logged");
   count(now.events.errors - before.events.errors, "an error logged", "%1 errors logged");
   QString line = QStringLiteral("cycle %1%2: %3")
-                     .arg(m_counts.statusMessages)
+                     .arg(thisRunsMessages())
                      .arg(m_options.cycles > 0 ? QStringLiteral(" of %1").arg(m_options.cycles) : QString())
                      .arg(happened.isEmpty() ? QStringLiteral("nothing finished") : happened.join(QStringLiteral(", ")));
   if (!m_temperatures.isEmpty()) line += QStringLiteral("; ") + m_temperatures;
