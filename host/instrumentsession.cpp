@@ -5,6 +5,7 @@
 #include "host/linestamp.h"
 #include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
+#include "instrument/messagehandler.h"
 #include "instrument/recordbuilder.h"
 #include "instrument/singletons.h"
 #include "platform/core/error.h"
@@ -660,9 +661,11 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       m_comingAgain.erase(m_comingAgain.begin(), again + 1);
     } else {
       m_comingAgain.clear();
-      // Message 1 after any other number than 0 (the wrap of the numbering) begins a new run of the
-      // analyser, switched off and on: its cycles are counted from here.
-      if (number == 1 && m_lastCountedNumber && *m_lastCountedNumber != 0) m_messagesBeforeThisRun = m_counts.statusMessages;
+      // Message 1 farther past the last one than a gap of the same run begins a new run of the analyser
+      // (switched off and on), as the message handler takes it: its cycles are counted from here.
+      if (number == 1 && m_lastCountedNumber &&
+          (number - *m_lastCountedNumber + kStatusNumbers) % kStatusNumbers > instrument::MessageHandler::kGapLimit)
+        m_messagesBeforeThisRun = m_counts.statusMessages;
       ++m_counts.statusMessages;
     }
     m_lastCountedNumber = number;
