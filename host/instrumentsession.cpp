@@ -661,12 +661,18 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       m_comingAgain.erase(m_comingAgain.begin(), again + 1);
     } else {
       m_comingAgain.clear();
-      // Message 1 farther past the last one than a gap of the same run begins a new run of the analyser
-      // (switched off and on), as the message handler takes it: its cycles are counted from here.
-      if (number == 1 && m_lastCountedNumber &&
-          (number - *m_lastCountedNumber + kStatusNumbers) % kStatusNumbers > instrument::MessageHandler::kGapLimit)
-        m_messagesBeforeThisRun = m_counts.statusMessages;
+      // Every message heard counts for the host's watch on the analyser's silence; the cycles of the
+      // analyser's run count each message once (one sent again, its answer lost or left unanswered while
+      // the host asked for an older one, is the same cycle), and message 1 farther past the last one than
+      // a gap of the same run begins a new run (switched off and on), as the message handler takes it.
       ++m_counts.statusMessages;
+      if (!m_lastCountedNumber) {
+        ++m_runMessages;
+      } else if (number != *m_lastCountedNumber) {
+        const bool newRun =
+            number == 1 && (number - *m_lastCountedNumber + kStatusNumbers) % kStatusNumbers > instrument::MessageHandler::kGapLimit;
+        m_runMessages = newRun ? 1 : m_runMessages + 1;
+      }
     }
     m_lastCountedNumber = number;
   } else if (lEventID == instrument::ResultInfo) {
@@ -675,7 +681,7 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   return true;
 }
 
-int InstrumentSession::thisRunsMessages() const { return m_counts.statusMessages - m_messagesBeforeThisRun; }
+int InstrumentSession::thisRunsMessages() const { return m_runMessages; }
 
 void InstrumentSession::progress() {
   // One line a cycle, in words: what finished and what was printed in it, and what the analyser's

@@ -131,7 +131,7 @@ class InstrumentSession : public platform::ISubscriber {
   // The stop line when what the analyser sent could not be stored: where, and the true cause.
   QString notStoredLine() const;
   void progress();
-  // The status messages counted of the analyser's run in hand (all of them until a new run began).
+  // The status messages of the analyser's run in hand, each once.
   int thisRunsMessages() const;
   // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
   QString sampleNamed(int32_t sampleId) const;
@@ -217,9 +217,9 @@ class InstrumentSession : public platform::ISubscriber {
   std::optional<int> m_resumedAfter;
   std::optional<int> m_lastCountedNumber;
   std::vector<int> m_comingAgain;
-  // The status messages counted before the analyser's run in hand began (its message 1 after another
-  // number than 0): `cycles` counts that run's messages.
-  int m_messagesBeforeThisRun = 0;
+  // The status messages of the analyser's run in hand, each once (`cycles` counts these): a new run (its
+  // message 1 far past the last one) counts from its first.
+  int m_runMessages = 0;
   std::chrono::milliseconds m_quiet{1000};
   // Why the analyser is taken up again, in words.
   QString m_takeUpWhy;
