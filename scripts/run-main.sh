@@ -318,6 +318,10 @@ for _ in $(seq 50); do [ -s "$lislog" ] && break; sleep 0.1; done
 lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
+# The analyser simulator's commands (vl-analyser-sim: "off" and "on" switch it off and on, a fault name spoils
+# its next status message) go to it as lines written into its command pipe while the run goes on.
+echo "demo run $run: the analyser simulator takes commands (off, on, power, a fault name) as lines written into" \
+  "$work/commands" 2>/dev/null || true
 
 # Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: within its 5 s it sends and prints
 # what finished before the stop, waits for the write under way, leaves the rest of the message in hand

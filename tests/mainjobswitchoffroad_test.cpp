@@ -1,10 +1,11 @@
-// The main job as a person runs it (scripts/run-main.sh with this build), its analyser simulator switched off
-// in the middle of the run ("off" on its command line) and on again, or never again, or the run cut short
-// by the person's own --cycles: the job's summary counts the results measured, closed as interrupted and
-// never measured apart, says the analyser was switched off and on, names the samples put back to wait
-// for their cups and those left in process, and ends with the exit code of what is left; the next main
-// job on the same data folder closes what the last one left, says so in its summary, and leaves no
-// sample in process. No result reaches the LIS without its specimen, and no sample loses its name.
+// The main job as a person runs it (scripts/run-main.sh with this build), its analyser simulator switched
+// off in the middle of the run ("off" written into the command pipe the job names) and on again, or never
+// again, or the run cut short by the person's own --cycles: the job's summary counts the results measured,
+// closed as interrupted and never measured apart, says the analyser was switched off and on, names the
+// samples put back to wait for their cups and those left in process, and ends with the exit code of what
+// is left; the next main job on the same data folder closes what the last one left, says so in its
+// summary, and leaves no sample in process. No result reaches the LIS without its specimen, and no sample
+// loses its name.
 #include "platform/db/connection.h"
 #include "tests/roadwait.h"
 #include "tests/scratchenvironment.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,18 +24,10 @@
 
 namespace {
 
-// The analyser simulator's commands: the main job hands them to it through a named pipe in its own
-// temporary folder, made under TMPDIR.
-QString simulatorCommands(const QString& tmp) {
-  for (const QString& folder : QDir(tmp).entryList({QStringLiteral("tmp.*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString commands = tmp + QLatin1Char('/') + folder + QStringLiteral("/commands");
-    if (QFileInfo::exists(commands)) return commands;
-  }
-  return {};
-}
-
-bool tellSimulator(const QString& tmp, const char* command) {
-  const QString commands = simulatorCommands(tmp);
+// Writes `command` as a line into the analyser simulator's command pipe, which the job named at its start.
+bool tellSimulator(const QString& said, const char* command) {
+  static const QRegularExpression named(QStringLiteral("the analyser simulator takes commands \\([^)]*\\) as lines written into (\\S+)\n"));
+  const QString commands = named.match(said).captured(1);
   QFile pipe(commands);
   if (commands.isEmpty() || !pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   const QByteArray line = QByteArray(command) + '\n';
@@ -53,8 +47,8 @@ struct SwitchOff {
   int offMs = 3000;
 };
 
-// The main job with this build on `data` (its temporary folder under `tmp`), the analyser switched off as
-// `switchOff` says; it ends by itself, waited for while it says anything.
+// The main job with this build on `data` (its temporary folders under `tmp`), the analyser switched off as
+// `switchOff` says through the command pipe the job names; it ends by itself, waited for while it says anything.
 Job runMainJob(const QString& data, const QString& tmp, const QStringList& arguments, const SwitchOff& switchOff = {}) {
   QProcessEnvironment environment = scratchEnvironment(tmp);
   environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
@@ -72,7 +66,7 @@ Job runMainJob(const QString& data, const QString& tmp, const QStringList& argum
     return roadtest::waitReading(&process, job.output, [&] { return job.output.contains(line); }, saying);
   };
   if (switchOff.offAt > 0) {
-    if (!said(QStringLiteral("cycle %1 of ").arg(switchOff.offAt)) || !tellSimulator(tmp, "off")) {
+    if (!said(QStringLiteral("cycle %1 of ").arg(switchOff.offAt)) || !tellSimulator(job.output, "off")) {
       job.output += QStringLiteral("\n(the test could not switch the analyser off at cycle %1)").arg(switchOff.offAt);
     } else if (switchOff.onAgain) {
       const QDeadlineTimer offFor(switchOff.offMs);
@@ -81,7 +75,7 @@ Job runMainJob(const QString& data, const QString& tmp, const QStringList& argum
           &process, job.output,
           [&] { return job.output.indexOf(QStringLiteral("The analyser sent no status message for"), from) >= 0 && offFor.hasExpired(); },
           saying);
-      if (!silenceSeen || !tellSimulator(tmp, "on")) job.output += QStringLiteral("\n(the test could not switch the analyser on)");
+      if (!silenceSeen || !tellSimulator(job.output, "on")) job.output += QStringLiteral("\n(the test could not switch the analyser on)");
     }
   }
   if (roadtest::waitForEnd(&process, job.output, saying) && process.exitStatus() == QProcess::NormalExit)
