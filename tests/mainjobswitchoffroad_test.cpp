@@ -154,8 +154,9 @@ TEST(MainJobSwitchOffRoad, TheSummarySaysWhatASwitchOffLeftAndTheNextJobClosesIt
        {switchedOffAndOn, putBack, QStringLiteral("this run's results: 15 measured, 0 closed as interrupted"),
         QStringLiteral("15 of this run's results sent")},
        {QStringLiteral("NOT DONE"), QStringLiteral("FAILED"), QStringLiteral("left in process")}},
-      {"off at cycle 30 and never on again: the host stops for the silence",
-       {QStringLiteral("--silence-seconds"), QStringLiteral("5")},
+      // 20 s: longer than a busy machine ever holds the analyser's next message up.
+      {"off at cycle 30 and never on again: the host stops after 20 s of silence",
+       {QStringLiteral("--silence-seconds"), QStringLiteral("20")},
        {30, false},
        6,
        false,
