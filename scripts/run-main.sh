@@ -644,6 +644,12 @@ while IFS= read -r earlier_work; do
   say "  before this run: $earlier_work"
 done < <(grep -E '^(earlier demonstration runs .* this run closed them|unfinished work of earlier runs left as it is)' \
            "$work/prepare" 2>/dev/null || true)
+# Samples this run stored without an accession number: nothing names their specimen, so their results
+# are held from the LIS (the event log names each).
+if [ "$counted" = 1 ] && [ "$(count NAMELESS_AFTER)" -gt 0 ]; then
+  say "  samples of this run without an accession number: $(count NAMELESS_AFTER) (their results are held from the" \
+    "LIS, nothing names their specimen; the event log names each)"
+fi
 if [ "$counted" = 1 ] && [ "$in_process" -gt 0 ]; then
   say "  samples left in process at the run's end (loaded, not all their results measured): $in_process ($in_process_named)"
 fi

@@ -188,6 +188,8 @@ TEST(MainJobSwitchOffRoad, TheSummarySaysWhatASwitchOffLeftAndTheNextJobClosesIt
     // The summary names the one exit code the job ends with, and no other.
     EXPECT_EQ(first.output.count(QStringLiteral("; exit code ")), c.exitCode == 0 ? 0 : 1) << first.output.toStdString();
     // Every sample keeps its name; none reaches the LIS without its specimen.
+    EXPECT_FALSE(first.output.contains(QStringLiteral("samples of this run without an accession number")))
+        << first.output.toStdString();
     EXPECT_EQ(scalar(data, QStringLiteral("SELECT COUNT(*) FROM Samples WHERE COALESCE(TRIM(Sam_AccessionNum), '') = ''")), 0);
     EXPECT_EQ(scalar(data, QStringLiteral("SELECT COUNT(*) FROM Samples")), 8);
     EXPECT_FALSE(fileText(data + QStringLiteral("/runs/run-1-lis.log")).contains(QStringLiteral("specimen ,")));

@@ -1360,7 +1360,7 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
   for (const maindb::MainJobCounts::Count& count : maindb::MainJobCounts::counts()) {
     const std::string key = count.key;
     if (key != "DEMO_RUNS" && key != "FINISHED_AFTER" && key != "SENT_AFTER" && key != "INTERRUPTED_AFTER" &&
-        key != "PENDING" && key != "IN_PROCESS" && key != "UNMEASURED_AFTER")
+        key != "PENDING" && key != "IN_PROCESS" && key != "UNMEASURED_AFTER" && key != "NAMELESS_AFTER")
       continue;
     ++read;
     SCOPED_TRACE(key);
@@ -1370,7 +1370,7 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
       EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
           << steps.join("; ").toStdString();
   }
-  EXPECT_EQ(read, 7);
+  EXPECT_EQ(read, 8);
   // The samples in process it names: a range of the status index, never every sample.
   const QStringList named = schema::testing::queryPlanSteps(main, maindb::MainJobCounts::samplesInProcessNamed());
   ASSERT_FALSE(named.isEmpty());

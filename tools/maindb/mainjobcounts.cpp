@@ -59,6 +59,11 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
       {"UNMEASURED_AFTER",
        globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status < {{Finished}}")),
        true},
+      // This run's samples without an accession number (nothing names their specimen to the LIS).
+      {"NAMELESS_AFTER",
+       QStringLiteral("SELECT COUNT(DISTINCT Res_SamplesID) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID "
+                      "WHERE Res_ID > ? AND TRIM(COALESCE(Sam_AccessionNum, '')) = ''"),
+       true},
       {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
       {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
       // The finished results that automatic sending owes a judgement (noted while the LIS was on).

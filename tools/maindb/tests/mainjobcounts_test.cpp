@@ -2,7 +2,7 @@
 // samples loaded and not finished are counted whatever run loaded them, those waiting for their cups and
 // the finished ones are not; the first of them are named oldest first (a sample without an accession
 // number by its record), at most as many as asked; this run's results never measured are those after the
-// key whose status is below the finished ones.
+// key whose status is below the finished ones; this run's samples without an accession number are counted.
 #include "tools/maindb/mainjobcounts.h"
 
 #include "schema/testing/testdatafolder.h"
@@ -63,6 +63,8 @@ TEST(MainJobCounts, SamplesLeftInProcessAreCountedAndTheFirstNamedAndThisRunsUnm
     // interrupted one is finished with, not unmeasured.
     EXPECT_EQ(valueOf(snapshot, "UNMEASURED_AFTER"), 3);
     EXPECT_EQ(valueOf(snapshot, "INTERRUPTED_AFTER"), 1);
+    // After the key, one sample without an accession number.
+    EXPECT_EQ(valueOf(snapshot, "NAMELESS_AFTER"), 1);
     EXPECT_EQ(snapshot.inProcess, a.named);
   }
 }
