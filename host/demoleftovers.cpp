@@ -52,8 +52,9 @@ QStringList DemoLeftovers::close(const QString& mainDatabasePath) {
   strongbox::ToolbarSupportArchive toolbar;
   if (work.resultsUnmeasured > 0 || work.samplesInProcess > 0) toolbar.Delete(strongbox::RESULTS_IN_PROGRESS);
   if (work.samplesPending > 0) toolbar.Delete(strongbox::PENDING_SAMPLES);
-  return {QStringLiteral("earlier demonstration runs were stopped before their end and left %1 samples in process, %2 "
-                         "samples not yet loaded and %3 results never measured: this run closed them before it began "
+  return {QStringLiteral("earlier demonstration runs ended before every sample was finished (stopped, or the analyser's "
+                         "run cut short) and left %1 samples in process, %2 samples not yet loaded and %3 results "
+                         "never measured: this run closed them before it began "
                          "(results never measured and samples without a result removed, samples with a finished result "
                          "marked complete; finished results kept), so it does not start in recovery mode")
               .arg(work.samplesInProcess)

@@ -1,7 +1,8 @@
 #pragma once
-// What demonstration runs that were stopped before their end (Ctrl-C, a killed job) left unfinished in
-// the main database: their samples in process (which would keep every later host in recovery mode),
-// their results never measured and their samples never loaded. A demonstration closes them before its
+// What demonstration runs that ended before every sample was finished (Ctrl-C, a killed job, the
+// analyser's run cut short by a switch-off) left unfinished in the main database: their samples in
+// process (which would keep every later host in recovery mode), their results never measured and their
+// samples never loaded. A demonstration closes them before its
 // own run, as the database's clean-up of results in progress and pending samples does: results never
 // measured are removed, samples with a finished result are marked complete, samples without any result
 // are removed; finished results stay as they are. Only when every unfinished sample

@@ -5,6 +5,7 @@
 #include "host/linestamp.h"
 #include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
+#include "instrument/messagehandler.h"
 #include "instrument/recordbuilder.h"
 #include "instrument/singletons.h"
 #include "platform/core/error.h"
@@ -154,7 +155,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   }
 
   const auto done = [&] {
-    return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
+    return stop() || m_notStored || (m_options.cycles > 0 && thisRunsMessages() >= m_options.cycles);
   };
   using Clock = std::chrono::steady_clock;
   AnalyserLookout lookout(std::chrono::seconds(m_options.silenceSeconds), Clock::now());
@@ -660,7 +661,18 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       m_comingAgain.erase(m_comingAgain.begin(), again + 1);
     } else {
       m_comingAgain.clear();
+      // Every message heard counts for the host's watch on the analyser's silence; the cycles of the
+      // analyser's run count each message once (one sent again, its answer lost or left unanswered while
+      // the host asked for an older one, is the same cycle), and message 1 farther past the last one than
+      // a gap of the same run begins a new run (switched off and on), as the message handler takes it.
       ++m_counts.statusMessages;
+      if (!m_lastCountedNumber) {
+        ++m_runMessages;
+      } else if (number != *m_lastCountedNumber) {
+        const bool newRun =
+            number == 1 && (number - *m_lastCountedNumber + kStatusNumbers) % kStatusNumbers > instrument::MessageHandler::kGapLimit;
+        m_runMessages = newRun ? 1 : m_runMessages + 1;
+      }
     }
     m_lastCountedNumber = number;
   } else if (lEventID == instrument::ResultInfo) {
@@ -668,6 +680,8 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   }
   return true;
 }
+
+int InstrumentSession::thisRunsMessages() const { return m_runMessages; }
 
 void InstrumentSession::progress() {
   // One line a cycle, in words: what finished and what was printed in it, and what the analyser's
@@ -686,7 +700,7 @@ void InstrumentSession::progress() {
   count(now.events.warnings - before.events.warnings, "a warning logged", "%1 warnings logged");
   count(now.events.errors - before.events.errors, "an error logged", "%1 errors logged");
   QString line = QStringLiteral("cycle %1%2: %3")
-                     .arg(m_counts.statusMessages)
+                     .arg(thisRunsMessages())
                      .arg(m_options.cycles > 0 ? QStringLiteral(" of %1").arg(m_options.cycles) : QString())
                      .arg(happened.isEmpty() ? QStringLiteral("nothing finished") : happened.join(QStringLiteral(", ")));
   if (!m_temperatures.isEmpty()) line += QStringLiteral("; ") + m_temperatures;

@@ -36,7 +36,8 @@ struct SessionOptions {
   QStringList programFiles;
   globals::enumInstrumentMode mode = globals::STANDARD_MODE;
   QString userId;
-  // Stop after this many status messages (0: until stopped from outside).
+  // Stop after this many status messages of the analyser's run (0: until stopped from outside): a new run
+  // (switched off and on, its numbering begun again at 1) counts from its first message.
   int cycles = 0;
   // Stop when the analyser sends nothing for this long.
   int silenceSeconds = 60;
@@ -130,6 +131,8 @@ class InstrumentSession : public platform::ISubscriber {
   // The stop line when what the analyser sent could not be stored: where, and the true cause.
   QString notStoredLine() const;
   void progress();
+  // The status messages of the analyser's run in hand, each once.
+  int thisRunsMessages() const;
   // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
   QString sampleNamed(int32_t sampleId) const;
   // "report printed: ", or its late form for the reports of the samples an earlier run left in process.
@@ -214,6 +217,9 @@ class InstrumentSession : public platform::ISubscriber {
   std::optional<int> m_resumedAfter;
   std::optional<int> m_lastCountedNumber;
   std::vector<int> m_comingAgain;
+  // The status messages of the analyser's run in hand, each once (`cycles` counts these): a new run (its
+  // message 1 far past the last one) counts from its first.
+  int m_runMessages = 0;
   std::chrono::milliseconds m_quiet{1000};
   // Why the analyser is taken up again, in words.
   QString m_takeUpWhy;

@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
                     QStringLiteral("n"), QStringLiteral("0")});
   parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user, as the event log names it (default host)."), QStringLiteral("id"),
                     QStringLiteral("host")});
-  parser.addOption({QStringLiteral("cycles"), QStringLiteral("Stop after this many status messages (default: until "
-                                                             "Ctrl-C)."),
+  parser.addOption({QStringLiteral("cycles"), QStringLiteral("Stop after this many status messages of the analyser's run "
+                                                             "(a new run, numbered from 1 again, counts from its first; "
+                                                             "default: until Ctrl-C)."),
                     QStringLiteral("n"), QStringLiteral("0")});
   parser.addOption({QStringLiteral("cycle-ms"),
                     QStringLiteral("The analyser's shortened cycle: the host's cycle clock runs faster so that each "

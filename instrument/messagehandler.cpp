@@ -27,7 +27,6 @@ constexpr const char* kGetTempError = " | Get TempError";
 constexpr int kLotMessageLength = 48;
 constexpr int kLotAttempts = 3;
 constexpr int kLotRetries = 3;
-constexpr int kGapLimit = 31;
 constexpr int kRetransmitRequests = 3;
 
 // Bits of each status byte that are reported; bit 6 of byte 4 only when it is set twice in a row.

@@ -22,6 +22,9 @@ namespace instrument {
 class MessageHandler : public platform::ISubscriber, public std::enable_shared_from_this<MessageHandler> {
  public:
   static constexpr char kTerminator = 26;
+  // How far past the last number taken a status message's number may lie and still be the same run's
+  // (a gap asked for); number 1 farther on begins a new run of the analyser (switched off and on).
+  static constexpr int kGapLimit = 31;
   // What the analyser gets when no usable lot message came back from the carousel's subscribers.
   static const QString kFallbackLotMessage;
 

@@ -51,8 +51,9 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   17 a dose this run stored is not the one its kit's curve gives for its count (each such result is named),
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
-  could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
-  are still owed at the run's end (they print at the host's next start), 14 this session's limits
+  could be printed, 12 the run finished results and none of them was sent to the LIS, 18 samples are left in
+  process at the run's end (the analyser's run cut short; named; the next main job closes a demonstration's),
+  13 automatic reports are still owed at the run's end (they print at the host's next start), 14 this session's limits
   (ulimit -n, ulimit -v) leave a run too few open files or too little memory (the limit is named; nothing
   was done), 16 the analyser's line went away and did not come back (a restart of the host finishes the
   run), 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM; otherwise the host's (3 to 7, 9, 15:
@@ -317,6 +318,10 @@ for _ in $(seq 50); do [ -s "$lislog" ] && break; sleep 0.1; done
 lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
+# The analyser simulator's commands (vl-analyser-sim: "off" and "on" switch it off and on, a fault name spoils
+# its next status message) go to it as lines written into its command pipe while the run goes on.
+echo "demo run $run: the analyser simulator takes commands (off, on, power, a fault name) as lines written into" \
+  "$work/commands" 2>/dev/null || true
 
 # Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: within its 5 s it sends and prints
 # what finished before the stop, waits for the write under way, leaves the rest of the message in hand
@@ -487,6 +492,18 @@ owed=0
 [ "$counted" = 1 ] && [ "$doses_checked" = 1 ] || unread_failed=1
 [ "$doses_checked" = 0 ] || [ "$doses_code" -ne 3 ] || wrong_doses=1
 [ "$counted" = 0 ] || owed=$(count REPORTS_OWED)
+# Samples left in process at the run's end (the analyser's run cut short: switched off and on, its line
+# away): counted, and the first of them named as vl-maindb names them.
+in_process=0
+in_process_named=""
+if [ "$counted" = 1 ]; then
+  in_process=$(count IN_PROCESS)
+  in_process="${in_process:-0}"
+  in_process_named=$(sed -n 's/^IN_PROCESS_SAMPLE=//p' <<<"$counts" | paste -sd '|' - | sed 's/|/, /g')
+  named_count=$(grep -c '^IN_PROCESS_SAMPLE=' <<<"$counts" || true)
+  named_count="${named_count:-0}"
+  [ "$in_process" -le "$named_count" ] || in_process_named="$in_process_named and $((in_process - named_count)) more"
+fi
 if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$printed" -eq 0 ] && [ "$owed" -gt 0 ]; then none_printed=1; fi
 if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$lis_ran" = 1 ] && [ "$(count FINISHED_AFTER)" -gt 0 ] &&
   [ "$(count SENT_AFTER)" -eq 0 ]; then
@@ -497,6 +514,7 @@ if [ "$unread_failed" = 1 ]; then failed=1
 elif [ "$wrong_doses" = 1 ]; then failed=17
 elif [ "$none_printed" = 1 ]; then failed=11
 elif [ "$none_sent" = 1 ]; then failed=12
+elif [ -z "$stopped" ] && [ "$in_process" -gt 0 ]; then failed=18
 elif [ -z "$stopped" ] && [ "$owed" -gt 0 ]; then failed=13
 fi
 case "$stopped" in
@@ -549,6 +567,13 @@ if [ "$none_sent" = 1 ]; then
   say "FAILED: none of the $(count FINISHED_AFTER) results this run finished was sent to the LIS ($(count WAITING_FOR_LIS)" \
     "waiting for it; the LIS configuration's automatic sending decides which go)$(ends_with 12)"
 fi
+# Samples the run left in process (the analyser's run cut short) are closed by the next main job on this
+# folder before its run (a demonstration's), or taken up by the host's next start: a run that left any is not done.
+if [ -z "$stopped" ] && [ "$in_process" -gt 0 ]; then
+  say "NOT DONE: $in_process samples are left in process, loaded but not all their results measured (the analyser's" \
+    "run did not finish while the host ran; named below): the next main job on this data folder (scripts/run-main.sh" \
+    "again) closes a demonstration's before its run and says so$(ends_with 18)"
+fi
 # Reports still owed once the host ended (a print that failed, or one the stop cut on a printer service
 # that did not answer) print at its next start on this folder: a run that left any is not done.
 if [ -z "$stopped" ] && [ "$owed" -gt 0 ] && [ "$none_printed" = 0 ]; then
@@ -580,25 +605,53 @@ if [ "$doses_checked" = 1 ]; then
 else
   say "  doses: not checked against the kits' curves (see above)"
 fi
-# The analyser taken up again while the host ran (switched off and on, its line away, or quiet at its
-# run's end), and what that did to the run's samples: measured and interrupted results apart, and the
-# samples a new run put back on the worklist to wait for their cups, by name.
-taken_up=$( (grep -c 'The analyser is taken up again as at a start (' "$log" 2>/dev/null || true) | tail -n 1)
-if [ "${taken_up:-0}" -gt 0 ]; then
-  say "  the analyser was taken up again $taken_up time(s) while the host ran (switched off and on, its line away, or" \
-    "quiet at its run's end; the log says why each time)"
+# The analyser taken up again while the host ran, and of those take-ups the ones that found a new run of
+# the analyser (switched off and on): the host says so of the take-up's reason (its numbering began again
+# at 1), of the samples the new run interrupted, or of the tube positions it could not take up.
+read -r taken_up new_runs < <(awk '
+  /The analyser is taken up again as at a start \(/ { taken++; seen = 0 }
+  /began a new run|: it was switched off and on;/ { if (taken && !seen) { fresh++; seen = 1 } }
+  END { print taken + 0, fresh + 0 }' "$log" 2>/dev/null || echo "0 0")
+taken_up="${taken_up:-0}"
+new_runs="${new_runs:-0}"
+if [ "$new_runs" -gt 0 ]; then
+  say "  the analyser was switched off and on $new_runs time(s) while the host ran: each time it began a new run, which" \
+    "the host took up (the log says when)"
 fi
-if [ "$counted" = 1 ] && { [ "${taken_up:-0}" -gt 0 ] || [ "$(count INTERRUPTED_AFTER)" -gt 0 ]; }; then
+if [ "$taken_up" -gt "$new_runs" ]; then
+  say "  the analyser was taken up again $((taken_up - new_runs)) time(s) without a new run seen (its line away, quiet at" \
+    "its run's end, or switched off and on with nothing in process; the log says why each time)"
+fi
+# This run's results measured, closed as interrupted and never measured apart.
+if [ "$counted" = 1 ] && { [ "$taken_up" -gt 0 ] || [ "$(count INTERRUPTED_AFTER)" -gt 0 ] ||
+  [ "$(count UNMEASURED_AFTER)" -gt 0 ]; }; then
   say "  this run's results: $(count FINISHED_AFTER) measured, $(count INTERRUPTED_AFTER) closed as interrupted (never" \
-    "measured: the analyser began a new run)"
+    "measured: the analyser began a new run), $(count UNMEASURED_AFTER) not measured by the run's end"
 fi
 waiting_again=$(sed -n 's/.*wait again for their cups on the worklist (\(.*\)); the tray played again.*/\1/p' "$log" 2>/dev/null || true)
 if [ -n "$waiting_again" ]; then
   while IFS= read -r names; do
     say "  put back on the worklist by a new run of the analyser, to wait for their cups: $names"
   done <<<"$waiting_again"
-  [ "$counted" = 0 ] || say "  samples on the worklist waiting for their cups now: $(count PENDING) (the next run measures them" \
-    "under their names)"
+fi
+if [ "$counted" = 1 ] && [ "$(count PENDING)" -gt 0 ]; then
+  say "  samples on the worklist waiting for their cups now: $(count PENDING) (a tray played again measures them under" \
+    "their names; the next main job on this data folder removes a demonstration's before its run)"
+fi
+# What the host did before this run with the unfinished work earlier runs left (closed a demonstration's,
+# or left a lab's own as it is), as its preparation said it.
+while IFS= read -r earlier_work; do
+  say "  before this run: $earlier_work"
+done < <(grep -E '^(earlier demonstration runs .* this run closed them|unfinished work of earlier runs left as it is)' \
+           "$work/prepare" 2>/dev/null || true)
+# Samples this run stored without an accession number: nothing names their specimen, so their results
+# are held from the LIS (the event log names each).
+if [ "$counted" = 1 ] && [ "$(count NAMELESS_AFTER)" -gt 0 ]; then
+  say "  samples of this run without an accession number: $(count NAMELESS_AFTER) (their results are held from the" \
+    "LIS, nothing names their specimen; the event log names each)"
+fi
+if [ "$counted" = 1 ] && [ "$in_process" -gt 0 ]; then
+  say "  samples left in process at the run's end (loaded, not all their results measured): $in_process ($in_process_named)"
 fi
 if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
   say "  reports this run printed (PDF) in $(quoted "$print_folder"): $printed$late_said"

@@ -334,22 +334,31 @@ TEST_F(RestartRoadTest, ANumberingBegunAgainAtOneIsANewRunTakenUpAsAtAStart) {
 }
 
 // The analyser switched off and on while the host was away, its new run numbered on from the stopped
-// host's last message: the same tray played again. The cup of the new run's sample 1 proves the new
-// run: the stopped run's samples, none measured, wait again for their cups and are measured under their
-// names. Each report is printed once, in the run, none late, and owed no more.
-TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWasOrdered) {
+// host's last message: the same tray played again, also where the new run's numbers pass 255 and begin
+// again at 0. The cup of the new run's sample 1 proves the new run: the stopped run's samples, none
+// measured, wait again for their cups and are measured under their names. Each report is printed once, in
+// the run, none late, and owed no more.
+struct NumberedOn {
+  const char* name;
+  int first;  // the stopped run's first message number; it is stopped 35 messages on
+};
+
+class NumberedOnRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<NumberedOn> {};
+
+TEST_P(NumberedOnRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWasOrdered) {
   const DemoRun run(1);
-  AnalyserSimulator& simulator = analyser(run, 1);
+  AnalyserSimulator& simulator = analyser(run, GetParam().first);
   // Stopped while the tubes go round the incubator (their result rows made, none measured).
-  simulator.holdAfter(36);
+  const int last = (GetParam().first + 35) % 256;
+  simulator.holdAfter(last);
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(36); }));
+  ASSERT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) { return s.statusAcknowledged.contains(last); }));
   const QString firstLog = kill(*first);
   const AtTheStop stopped = atTheStop();
   ASSERT_GT(stopped.inProcess, 0);
   ASSERT_GT(stopped.unmeasured, 0);
 
-  simulator.powerCycle(37);
+  simulator.powerCycle((last + 1) % 256);
   simulator.holdAfter(std::nullopt);
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
   const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
@@ -389,6 +398,10 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
     EXPECT_EQ(events(0x80047A45u), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PowerCycles, NumberedOnRoadTest,
+                         ::testing::Values(NumberedOn{"fromMessage37", 1}, NumberedOn{"acrossTheWrap", 201}),
+                         [](const ::testing::TestParamInfo<NumberedOn>& info) { return std::string(info.param.name); });
 
 // The analyser switched off and on while the host was away, in three ways whose first message does not
 // follow the stored one, so the stopped run's positions are left: stored 40 and 1 heard long after, and

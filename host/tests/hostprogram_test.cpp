@@ -609,8 +609,9 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
   EXPECT_TRUE(second.output.contains(QStringLiteral("; %1 of this run's results sent").arg(sent))) << second.output.toStdString();
   // Said as what this run did: no toolbar of the host's is named, which it does not have.
   EXPECT_TRUE(second.output.contains(QRegularExpression(
-      QStringLiteral("earlier demonstration runs were stopped before their end and left %1 samples in process, \\d+ "
-                     "samples not yet loaded and \\d+ results never measured: this run closed them before it began "
+      QStringLiteral("earlier demonstration runs ended before every sample was finished \\(stopped, or the analyser's "
+                     "run cut short\\) and left %1 samples in process, \\d+ samples not yet loaded and \\d+ results "
+                     "never measured: this run closed them before it began "
                      "\\(results never measured and samples without a result removed, samples with a finished result "
                      "marked complete; finished results kept\\), so it does not start in recovery mode")
           .arg(inProcess))))
@@ -1359,7 +1360,7 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
   for (const maindb::MainJobCounts::Count& count : maindb::MainJobCounts::counts()) {
     const std::string key = count.key;
     if (key != "DEMO_RUNS" && key != "FINISHED_AFTER" && key != "SENT_AFTER" && key != "INTERRUPTED_AFTER" &&
-        key != "PENDING")
+        key != "PENDING" && key != "IN_PROCESS" && key != "UNMEASURED_AFTER" && key != "NAMELESS_AFTER")
       continue;
     ++read;
     SCOPED_TRACE(key);
@@ -1369,7 +1370,11 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
       EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
           << steps.join("; ").toStdString();
   }
-  EXPECT_EQ(read, 5);
+  EXPECT_EQ(read, 8);
+  // The samples in process it names: a range of the status index, never every sample.
+  const QStringList named = schema::testing::queryPlanSteps(main, maindb::MainJobCounts::samplesInProcessNamed());
+  ASSERT_FALSE(named.isEmpty());
+  EXPECT_TRUE(schema::testing::fullScans(named).isEmpty()) << named.join("; ").toStdString();
 }
 
 namespace {

@@ -6,7 +6,8 @@
 //   --lis on|off   the LIS configuration (switch-lis.sh): in one transaction, only when the database is
 //                  of this build's schema and holds exactly one configuration row, the row is changed
 //                  and the choice recorded in LISChoices;
-//   --summary      what the main job's summary counts (MainJobCounts), one KEY=value line each;
+//   --summary      what the main job's summary counts (MainJobCounts), one KEY=value line each, and
+//                  an IN_PROCESS_SAMPLE line naming each of the first 20 samples left in process;
 //   --check-doses  whether the stored doses of the finished results after --after-result are the ones
 //                  their kits' curves give for their counts (StoredDoseCheck): KEY=value lines, one
 //                  WRONG_DOSE line for each result that is not, and exit code 3 when there is one.
@@ -177,18 +178,23 @@ int switchLis(const LisChoice& choice) {
   return out.status() == QTextStream::Ok ? 0 : kDatabase;
 }
 
-// The main job's counts, one snapshot, as KEY=value lines; results after `afterResult` are this run's.
+// How many samples in process the summary names; the count says how many there are in all.
+constexpr int kInProcessNamed = 20;
+
+// The main job's counts, one snapshot, as KEY=value lines, then an IN_PROCESS_SAMPLE line for each of the
+// first samples in process; results after `afterResult` are this run's.
 int summary(qlonglong afterResult) {
   const QString database = strongbox::MainDatabase::path();
-  std::vector<std::pair<QString, qlonglong>> lines;
+  maindb::MainJobCounts::Snapshot snapshot;
   try {
-    lines = maindb::MainJobCounts::read(*strongbox::MainDatabase::connect(), afterResult);
+    snapshot = maindb::MainJobCounts::read(*strongbox::MainDatabase::connect(), afterResult, kInProcessNamed);
   } catch (const platform::Error& error) {
     say(QStringLiteral("the main database %1 could not be read: %2").arg(database, error.description()));
     return kDatabase;
   }
   QTextStream out(stdout);
-  for (const auto& [key, value] : lines) out << key << '=' << value << '\n';
+  for (const auto& [key, value] : snapshot.counts) out << key << '=' << value << '\n';
+  for (const QString& sample : snapshot.inProcess) out << "IN_PROCESS_SAMPLE=" << sample << '\n';
   out.flush();
   return out.status() == QTextStream::Ok ? 0 : kDatabase;
 }
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
       "VARENLUX1000_SETTINGS, else VARENLUX1000/VARENLUX1000.ini in $XDG_CONFIG_HOME, else in ~/.config), taken as every "
       "program takes it. --lis on or off switches the LIS configuration in one transaction, only for a database of "
       "this build with exactly one configuration row, and records the choice; --summary prints the counts of the main "
-      "job's summary as KEY=value lines; --check-doses checks that every finished result after --after-result holds "
+      "job's summary as KEY=value lines and names the first 20 samples left in process (IN_PROCESS_SAMPLE lines); "
+      "--check-doses checks that every finished result after --after-result holds "
       "the dose its kit's curve gives for its count, and names each that does not (WRONG_DOSE lines). Each option is "
       "given once. Exit codes: 0 done, 1 the main database cannot be read or changed (a full disk is said as one), "
       "holds not exactly one configuration row, or is of another build, 2 a command line it cannot use, 3 a stored "

@@ -13,6 +13,18 @@ QString MainJobCounts::thisRunsFinished() {
       .arg(globals::STATUS_INTERRUPTED);
 }
 
+namespace {
+// Loaded and not finished: neither waiting for its cup nor with all its results.
+QString inProcess() {
+  return globals::withFinishedStatus(QStringLiteral("Sam_Status > %1 AND Sam_Status < {{Finished}}")).arg(globals::STATUS_PENDING);
+}
+}  // namespace
+
+QString MainJobCounts::samplesInProcessNamed() {
+  return QStringLiteral("SELECT Sam_ID, Sam_AccessionNum FROM Samples WHERE ") + inProcess() +
+         QStringLiteral(" ORDER BY Sam_ID LIMIT ?");
+}
+
 const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
   static const std::vector<Count> all{
       {"LAST_RESULT", QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")},
@@ -41,6 +53,17 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
        true},
       // Samples on the worklist waiting for their cups (among them those a new run put back).
       {"PENDING", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")},
+      // Samples left in process (loaded, their results not all measured: a run cut short), whatever run
+      // loaded them, and this run's results never measured.
+      {"IN_PROCESS", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE ") + inProcess()},
+      {"UNMEASURED_AFTER",
+       globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status < {{Finished}}")),
+       true},
+      // This run's samples without an accession number (nothing names their specimen to the LIS).
+      {"NAMELESS_AFTER",
+       QStringLiteral("SELECT COUNT(DISTINCT Res_SamplesID) FROM Results JOIN Samples ON Sam_ID = Res_SamplesID "
+                      "WHERE Res_ID > ? AND TRIM(COALESCE(Sam_AccessionNum, '')) = ''"),
+       true},
       {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
       {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
       // The finished results that automatic sending owes a judgement (noted while the LIS was on).
@@ -52,14 +75,23 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
   return all;
 }
 
-std::vector<std::pair<QString, qlonglong>> MainJobCounts::read(platform::db::Connection& database, qlonglong afterResult) {
-  std::vector<std::pair<QString, qlonglong>> values;
+MainJobCounts::Snapshot MainJobCounts::read(platform::db::Connection& database, qlonglong afterResult, int namedAtMost) {
+  Snapshot snapshot;
   database.beginRead();
   const auto ended = qScopeGuard([&] { database.endRead(); });
   for (const Count& count : counts())
-    values.emplace_back(QLatin1String(count.key),
-                        database.scalar(count.sql, count.ofThisRun ? QVariantList{afterResult} : QVariantList{}).toLongLong());
-  return values;
+    snapshot.counts.emplace_back(
+        QLatin1String(count.key),
+        database.scalar(count.sql, count.ofThisRun ? QVariantList{afterResult} : QVariantList{}).toLongLong());
+  auto named = database.prepareCached(samplesInProcessNamed());
+  named->bindAll({namedAtMost});
+  while (named->step()) {
+    const QString accession = named->value(1).toString().trimmed();
+    const qlonglong id = named->value(0).toLongLong();
+    snapshot.inProcess << (accession.isEmpty() ? QStringLiteral("sample %1 (no accession number)").arg(id)
+                                               : QStringLiteral("sample %1 (record %2)").arg(accession).arg(id));
+  }
+  return snapshot;
 }
 
 }  // namespace maindb
