@@ -366,6 +366,23 @@ const ClockScenario kClockScenarios[] = {
                return evenings;
              }()}),
      {}, {kHeldText, kBlamesAClockBehind, kCheckTheClock}, 0},
+    // The same hour with rows stamped 02:50 in its first pass and a run at 02:10 in its second, 20 minutes
+    // later really: the clock is right, and no run says it is behind.
+    {"SummerTimesRepeatedHourRunSoonAfterTheStep", "Europe/Berlin", platform::OleDate::fromParts(2026, 10, 15),
+     joined({[] {
+               std::vector<Evening> evenings;
+               for (int day = 0; day < 10; ++day) evenings.push_back({.day = day, .utcOffsetHours = 2});
+               return evenings;
+             }(),
+             {{.day = 10, .hour = 2 + 55.0 / 60, .workHour = 2 + 50.0 / 60, .utcOffsetHours = 2},
+              {.day = 10, .workAhead = kNoWork, .hour = 2 + 10.0 / 60, .utcOffsetHours = 1},
+              {.day = 10, .utcOffsetHours = 1}},
+             [] {
+               std::vector<Evening> evenings;
+               for (int day = 11; day <= 18; ++day) evenings.push_back({.day = day, .utcOffsetHours = 1});
+               return evenings;
+             }()}),
+     {}, {kClockBehind, kCheckTheClock, kHeldText, kBlamesAClockBehind}, 0},
     // The clock 1 day behind on days 10 to 12, right from day 13: the step of 2 days that puts it right
     // is 1 day passed; the rows made while it was behind stay as long as the days that passed keep them.
     {"OneDayBehindForThreeDaysThenRight", "UTC", kFirstDay,

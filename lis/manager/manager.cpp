@@ -221,6 +221,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     const auto forgetRequest = qScopeGuard([this] {
       m_notOwed.clear();
       m_askedAgain.clear();
+      m_ownNotes.clear();
       m_ownSession = false;
     });
     m_ownSession = true;
@@ -245,14 +246,16 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     QList<int32_t> noted;
     for (const auto& [key, item] : *owed)
       if (const auto id = idOf(key)) noted << *id;
-    m_booking->noteSentUnanswered(noted, &Singletons::lineCallsCancelled, ResultBooking::kOwnLockPatienceBeforeLineMs);
+    // Only this message's own notes are taken off without an answer; an earlier unanswered message's stay.
+    m_ownNotes = m_booking->noteSentUnanswered(noted, &Singletons::lineCallsCancelled,
+                                               ResultBooking::kOwnLockPatienceBeforeLineMs);
     QList<int32_t> going;
     const auto notesOfTheLeftOut = qScopeGuard([&] {
       // A stop begins no write: a note left names a result still tagged, which the next start sends again.
       if (Singletons::lineCallsCancelled()) return;
       QList<int32_t> leftOut;
       for (const int32_t id : std::as_const(noted))
-        if (!going.contains(id)) leftOut << id;
+        if (!going.contains(id) && m_ownNotes.contains(id)) leftOut << id;
       try {
         m_booking->book({}, leftOut, {}, &Singletons::lineCallsCancelled);
       } catch (const platform::Error&) {
@@ -285,7 +288,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
           QList<int32_t> notNoted;
           for (const int32_t id : std::as_const(going))
             if (!noted.contains(id)) notNoted << id;
-          if (!notNoted.isEmpty()) m_booking->noteSentUnanswered(notNoted, &Singletons::lineCallsCancelled);
+          if (!notNoted.isEmpty()) m_ownNotes << m_booking->noteSentUnanswered(notNoted, &Singletons::lineCallsCancelled);
         },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
@@ -381,8 +384,9 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
         if (taken) unreadable << status;
         continue;
       }
+      // Not taken: only this message's own note goes (an earlier unanswered message's stays).
       QList<int32_t>& list = taken ? acknowledged : notTaken;
-      if (!list.contains(key)) list << key;
+      if (!list.contains(key) && (taken || m_ownNotes.contains(key))) list << key;
     }
     // Booked here, before the event crosses to the host's thread: a stop in between would otherwise
     // send the message again. When the booking fails, the event hands the ids on unbooked and the

@@ -90,6 +90,7 @@ class Manager {
   QList<std::pair<int32_t, QVariant>> m_heldEvents;  // published while a kept message's unit is open
   bool m_ownSession = false;  // a send or query session of ours is under way (the LIS's messages may come meanwhile)
   bool m_found = false;
+  QList<int32_t> m_ownNotes;  // the results whose note of going the message in hand made itself
   bool m_unansweredKeepNotes = false;  // the message being settled may be the LIS's though unanswered
   QList<int32_t> m_notOwed;             // of the send under way: ids acknowledged before, not sent again
   QList<int32_t> m_askedAgain;          // of the send under way: resends a person asked for

@@ -75,22 +75,30 @@ std::shared_ptr<LastFramesWent> ResultBooking::framesWent() {
   return m_framesWent;
 }
 
-void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked,
-                                       int ownLockPatienceMs) {
-  if (resultIds.isEmpty()) return;
+QList<int32_t> ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked,
+                                                 int ownLockPatienceMs) {
+  if (resultIds.isEmpty()) return {};
   auto& db = connectionOf(m_strongbox);
-  // Sent again: a list naming them from an earlier message must not pass this one off as gone.
+  // Noted by an earlier message that went unanswered: its note and listing are that message's, and stay
+  // until the LIS acknowledges the result or a start settles them.
+  QList<int32_t> own;
+  for (const int32_t id : resultIds)
+    if (!own.contains(id) &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id}).toInt() == 0)
+      own << id;
+  // Sent again: a stale list naming them (no note kept) must not pass this message off as gone.
   const std::shared_ptr<LastFramesWent> went = framesWent();
-  if (!went->forget(resultIds))
+  if (!went->forget(own))
     throw platform::Error(kPathFileAccessError, QStringLiteral("ResultBooking"),
                           QStringLiteral("Path/File access error: %1 cannot be written").arg(went->path()));
   awaitingOwnLock(
       db,
       [&] {
-        for (const int32_t id : resultIds)
+        for (const int32_t id : std::as_const(own))
           db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
       },
       stopAsked, ownLockPatienceMs);
+  return own;
 }
 
 void ResultBooking::noteLastFrameWent(const QList<int32_t>& resultIds) {

@@ -57,11 +57,14 @@ class ResultBooking {
   // and the host's own writes on a slow disk are waited for as long as a minute.
   static constexpr int kOwnLockPatienceBeforeLineMs = 60000;
 
-  // Notes the results as sent and not yet answered, and not yet gone. The write lock held by a
-  // connection of this program is waited for again, up to `ownLockPatienceMs`, until `stopAsked` answers
-  // true. Raises the database's error (or the list of gone frames' that cannot be written), noting none.
-  void noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked = {},
-                          int ownLockPatienceMs = kOwnLockPatienceMs);
+  // Notes the results as sent and not yet answered, and not yet gone. A result an earlier message noted
+  // keeps that message's note and its listing (the LIS may hold that message though it never answered):
+  // answers the results this message noted itself, the only ones whose note it may take off unanswered.
+  // The write lock held by a connection of this program is waited for again, up to `ownLockPatienceMs`,
+  // until `stopAsked` answers true. Raises the database's error (or the list of gone frames' that cannot
+  // be written), noting none.
+  QList<int32_t> noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked = {},
+                                    int ownLockPatienceMs = kOwnLockPatienceMs);
   // From the link's thread: the last frame of the message of these results went out. Never raises: a
   // list that cannot be written leaves them to be sent again after a stop.
   void noteLastFrameWent(const QList<int32_t>& resultIds);
@@ -70,7 +73,8 @@ class ResultBooking {
   // be written. An id without a row is not among them. Raises the database's error.
   QList<int32_t> notOwed(const QList<int32_t>& resultIds);
   // All or nothing: books the acknowledged results still owed (one acknowledged and booked before is not
-  // booked again) and takes the note of both lists off. Raises the database's error (or Overflow for a
+  // booked again) and takes the note of both lists off. `notTaken` names only notes of the message
+  // answered (those noteSentUnanswered answered for it): an earlier message's note stays. Raises the database's error (or Overflow for a
   // send count at its limit) and books none of them; they are then owed nothing more in this session.
   // askedAgain: results a person asked to be sent again, booked as acknowledged again whatever they
   // were. The write lock held by this program's own connection is waited for, up to

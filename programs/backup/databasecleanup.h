@@ -27,6 +27,7 @@
 // slow disk) stops the purge where it is: lockHeld() says so, and the next run goes on from there.
 #include "programs/backup/batcheddeletion.h"
 #include "programs/backup/purgehistory.h"
+#include "platform/core/timesync.h"
 
 #include <QString>
 #include <QStringList>
@@ -96,7 +97,11 @@ class DatabaseCleanup {
   // The clock as the clean-up read it; the newest moment the main database holds (0 when it holds none).
   double clock() const { return m_clock; }
   double newestStored() const { return m_newestStored; }
-  bool clockBehind() const { return m_newestStored > 0 && m_clock < m_newestStored; }
+  // Behind by more than a time sync and summer time's repeated hour step a right clock back between two
+  // local stamps: a run in the hour after summer time ends is no clock to check.
+  bool clockBehind() const {
+    return m_newestStored > 0 && platform::TimeSync::clearlyLaterLocal(m_newestStored - m_clock);
+  }
   bool clockFarAhead() const { return m_newestStored > 0 && m_clock - m_newestStored > kClockFarAheadDays; }
 
   // Midnight at the start of the clock's day less `days` days.

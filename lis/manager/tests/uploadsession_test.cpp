@@ -273,6 +273,52 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
   EXPECT_EQ(atTheLis, (QStringList{"N1", "N2", "N2", "N3"}));
 }
 
+// A result whose message's last frame went unanswered keeps that message's note while it is sent again:
+// a later message that never reaches its last frame (the LIS falls silent half way) takes off only its own
+// note, so a start after a stop still says the LIS may hold the result twice, and the LIS line's log says
+// why. Another result first noted by the later message has its note taken off.
+TEST_F(UploadSession, AMessageThatLeavesAResultOutTakesOffOnlyItsOwnNoteOfIt) {
+  command->StartLIS(channel);
+  const auto noted = [&](int32_t id) {
+    return db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?", {id}).toInt();
+  };
+  const auto listed = [&](int32_t id) {
+    QSet<int32_t> went;
+    LastFramesWent(db.mainPath()).read(went);
+    return went.contains(id);
+  };
+  const int32_t probe = finished("M0", 1.0);
+  ASSERT_TRUE(sendAndWait({probe}));
+  const int framesPerMessage = sim.state().framesAccepted;
+  const int32_t mayBeHeld = finished("M1", 2.0);
+  sim.injectFault(lissim::Fault::Hangup, framesPerMessage);
+  sendAndWait({mayBeHeld});
+  ASSERT_EQ(noted(mayBeHeld), 1);
+  ASSERT_TRUE(listed(mayBeHeld));
+
+  // Sent again beside a new result, in a message of at least two frames more; the LIS takes its first
+  // frame only, so its last frame never goes.
+  const int32_t fresh = finished("M2", 3.0);
+  sim.injectFault(lissim::Fault::Hangup, 1);
+  sendAndWait({mayBeHeld, fresh});
+  EXPECT_EQ(tagged(), (QList<int32_t>{mayBeHeld, fresh}));
+  EXPECT_EQ(noted(mayBeHeld), 1);
+  EXPECT_TRUE(listed(mayBeHeld));
+  EXPECT_EQ(noted(fresh), 0);
+  EXPECT_FALSE(listed(fresh));
+
+  command->ShutdownLIS();
+  recorder.events.clear();
+  command->StartLIS(channel);
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN});
+  EXPECT_EQ(recorder.events.first().data.value<typeErrorInfo>().AdditionalString,
+            QStringLiteral("result %1 of sample M1").arg(mayBeHeld));
+  ASSERT_TRUE(sendAndWait(tagged()));
+  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
+}
+
 // A host that stopped between a message's last frame and the LIS's answer left its results noted: the
 // next start books none of them. Those still tagged stay tagged and go once when sent again; the LIS
 // line's log names each with why, and a note names those whose last frame went (the LIS may get them

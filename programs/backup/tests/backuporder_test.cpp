@@ -13,6 +13,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/timesync.h"
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
@@ -374,9 +375,10 @@ TEST_F(BackupOrder, ABackupFolderLiesWhereItsLinksLead) {
   }
 }
 
-// What the lab last stored at 2026-12-15 12:00; a run with the clock a year ahead, an hour behind or a
-// day ahead: the first two say so in the run's lines and the event log, the third says nothing of the
-// clock; a year ahead purges none of the results (62 days kept from the newest moment).
+// What the lab last stored at 2026-12-15 12:00; a run with the clock a year ahead, two hours behind, an
+// hour behind (summer time's repeated hour, or a time sync's minutes more) or a day ahead: the first two
+// say so in the run's lines and the event log, the others say nothing of the clock; a year ahead purges
+// none of the results (62 days kept from the newest moment).
 TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStored) {
   const double stored = at(2026, 12, 15, 12, 0);
   storedAt(3, stored);
@@ -390,9 +392,10 @@ TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStore
       {"a year ahead", stored + 365,
        "the clock (2027-12-15 12:00:00) is 365 days past the newest moment the main database holds (2026-12-15 12:00:00): "
        "the retention is counted back from 2026-12-15 12:00:00; check the clock"},
-      {"an hour behind", stored - 1.0 / 24,
-       "the clock (2026-12-15 11:00:00) is behind the newest moment the main database holds (2026-12-15 12:00:00): the "
+      {"two hours behind", stored - 2.0 / 24,
+       "the clock (2026-12-15 10:00:00) is behind the newest moment the main database holds (2026-12-15 12:00:00): the "
        "retention is counted back from the clock; check the clock"},
+      {"an hour and a time sync behind", stored - (3600.0 + platform::TimeSync::kLargestStepSeconds) / 86400, QString()},
       {"a day ahead", stored + 1, QString()},
   };
   for (const auto& c : cases) {
