@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace strongbox {
@@ -24,6 +25,14 @@ constexpr double kStepDays = static_cast<double>(platform::TimeSync::kLargestLoc
 // A local stamp lies from its moment by the zone's offset, which changes by less than a day between
 // any two rows: a row clearly before a moment is stamped before that moment's local stamp plus a day.
 constexpr double kLargestZoneChangeDays = 1.0;
+// The day count of 1970-01-01, the start of the moments.
+constexpr double kUnixEpochDayCount = 25569.0;
+// A stamp whose local time lies from its moment by more than any zone's offset was not stamped by one
+// clock: its day is always converted.
+constexpr double kLargestStampOffsetSeconds = 16.0 * 3600.0;
+// Taken into a zone (at most 25 hours from UTC), such a stamp moves by less than 41 hours: across two
+// midnights at most.
+constexpr double kLargestZoneShiftDays = 2.0;
 
 // Built where it is asked for: callers keep statements made from it in constants of their own, which may
 // be made before this file's.
@@ -37,8 +46,13 @@ enum AdjustmentColumn { AdjId, AdjKitId, AdjStatus, AdjStampedAt, AdjCreatedAt, 
 
 const platform::db::HashedText kAnalysisMomentSql(
     QStringLiteral("SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?"));
-const platform::db::HashedText kAdjustmentSql(QStringLiteral("SELECT ") + adjustmentColumns() +
-                                              QStringLiteral(" FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
+// The adjustment with its moments by a join (the side table is keyed by the adjustment's key: one row at
+// most) and the result's moment (?2) in the same read.
+const platform::db::HashedText kAdjustmentWithAnalysisSql(QStringLiteral(
+    "SELECT AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate, AdjHist_TimeCreated, "
+    "AM_CalibratedUTC, AM_CreatedUTC, (SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?2) "
+    "FROM AdjustmentHistories LEFT JOIN AdjustmentMoments ON AM_AdjustmentHistoriesID = AdjHist_ID "
+    "WHERE AdjHist_ID = ?1"));
 // Whether a stamp (its local day count and its moment) lies clearly before the moment made (?3 local,
 // ?4 in UTC or Null): by the moments when both are kept, else by the local stamps.
 QString clearlyBefore(const QString& local, const QString& utc) {
@@ -46,19 +60,18 @@ QString clearlyBefore(const QString& local, const QString& utc) {
                         "ELSE %1 < ?3 - ?6 END)")
       .arg(local, utc);
 }
-// A later adjustment of the same kit that began or ended clearly before this one was made.
-const platform::db::HashedText kLaterAdjustmentStampedBeforeSql(
-    QStringLiteral("SELECT 1 FROM AdjustmentHistories LEFT JOIN AdjustmentMoments ON AM_AdjustmentHistoriesID = "
-                   "AdjHist_ID WHERE AdjHist_KitsID = ?1 AND AdjHist_ID > ?2 AND (%1 OR %2) LIMIT 1")
+// A later adjustment of the same kit that began or ended clearly before this one was made (by the kit's
+// index), or a result judged with the adjustment analysed clearly before the adjustment was made (a result
+// is linked to an adjustment only once it exists; by the index of results by adjustment and analysis,
+// whose range on the local stamp bounds the rows read): one statement, one step.
+const platform::db::HashedText kFollowedByEarlierStampSql(
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM AdjustmentHistories LEFT JOIN AdjustmentMoments ON "
+                   "AM_AdjustmentHistoriesID = AdjHist_ID WHERE AdjHist_KitsID = ?1 AND AdjHist_ID > ?2 AND (%1 OR %2)) "
+                   "OR EXISTS (SELECT 1 FROM Results LEFT JOIN ResultMoments ON RM_ResultsID = Res_ID WHERE "
+                   "Res_AdjustmentHistoriesID = ?2 AND Res_AdjustmentHistoriesID > 0 AND Res_TimeAnalyzed > 0 AND Res_TimeAnalyzed < ?3 + ?7 AND %3)")
         .arg(clearlyBefore(QStringLiteral("AdjHist_TimeCreated"), QStringLiteral("AM_CreatedUTC")),
-             clearlyBefore(QStringLiteral("AdjHist_CalibrationDate"), QStringLiteral("AM_CalibratedUTC"))));
-// A result judged with the adjustment, analysed clearly before the adjustment was made: a result is
-// linked to an adjustment only once it exists. The range on the local stamp bounds the rows read.
-const platform::db::HashedText kResultAnalysedBeforeSql(
-    QStringLiteral("SELECT 1 FROM Results LEFT JOIN ResultMoments ON RM_ResultsID = Res_ID WHERE "
-                   "Res_AdjustmentHistoriesID = ?2 AND Res_TimeAnalyzed > 0 AND Res_TimeAnalyzed < ?3 + ?7 AND %1 "
-                   "LIMIT 1")
-        .arg(clearlyBefore(QStringLiteral("Res_TimeAnalyzed"), QStringLiteral("RM_AnalyzedUTC"))));
+             clearlyBefore(QStringLiteral("AdjHist_CalibrationDate"), QStringLiteral("AM_CalibratedUTC")),
+             clearlyBefore(QStringLiteral("Res_TimeAnalyzed"), QStringLiteral("RM_AnalyzedUTC"))));
 
 double dayCountOf(const QVariant& value) {
   return VariantConvert::isNullOrEmpty(value) ? 0.0 : VariantConvert::toDouble(value);
@@ -67,12 +80,6 @@ double dayCountOf(const QVariant& value) {
 std::optional<int64_t> momentOfColumn(const QVariant& value) {
   if (VariantConvert::isNullOrEmpty(value)) return std::nullopt;
   return value.toLongLong();
-}
-
-bool anyRow(platform::db::Connection& connection, const platform::db::HashedText& sql, const QVariantList& values) {
-  platform::db::Connection::Lease statement = connection.prepareCached(sql);
-  statement->bindAll(values);
-  return statement->step();
 }
 
 QVariant momentOrNull(const std::optional<int64_t>& moment) {
@@ -172,12 +179,20 @@ AdjustmentValidity::Adjustment AdjustmentValidity::fromRow(const QVariantList& r
 
 std::optional<AdjustmentValidity::Adjustment> AdjustmentValidity::read(platform::db::Connection& connection,
                                                                        int32_t adjustmentId) {
-  platform::db::Connection::Lease statement = connection.prepareCached(kAdjustmentSql);
+  auto read = readWithAnalysis(connection, adjustmentId, 0);
+  if (!read) return std::nullopt;
+  return read->adjustment;
+}
+
+std::optional<AdjustmentValidity::AdjustmentAndAnalysis> AdjustmentValidity::readWithAnalysis(
+    platform::db::Connection& connection, int32_t adjustmentId, int32_t resultId) {
+  platform::db::Connection::Lease statement = connection.prepareCached(kAdjustmentWithAnalysisSql);
   statement->bind(1, QVariant(adjustmentId));
+  statement->bind(2, QVariant(resultId));
   if (!statement->step()) return std::nullopt;
   QVariantList row;
   for (int column = 0; column < AdjColumnCount; ++column) row << statement->value(column);
-  return fromRow(row);
+  return AdjustmentAndAnalysis{fromRow(row), momentOfColumn(statement->value(AdjColumnCount))};
 }
 
 bool AdjustmentValidity::withinFrequency(double stampedAt, int32_t frequencyDays, double judgedAt) {
@@ -189,6 +204,8 @@ double AdjustmentValidity::lastValidMoment(double stampedAt, int32_t frequencyDa
   return platform::OleDate::datePart(stampedAt) + frequencyDays + 1.0 - kOneSecond;
 }
 
+QString AdjustmentValidity::followedByEarlierStampQuery() { return kFollowedByEarlierStampSql.text; }
+
 bool AdjustmentValidity::followedByEarlierStamp(platform::db::Connection& connection, const Adjustment& adjustment) {
   const Stamp made = adjustment.madeAt();
   const QVariantList values{adjustment.kitId,
@@ -198,8 +215,9 @@ bool AdjustmentValidity::followedByEarlierStamp(platform::db::Connection& connec
                             static_cast<qlonglong>(kLargestTimeSyncStepSeconds),
                             kStepDays,
                             kLargestZoneChangeDays};
-  return anyRow(connection, kLaterAdjustmentStampedBeforeSql, values.mid(0, 6)) ||
-         anyRow(connection, kResultAnalysedBeforeSql, values);
+  platform::db::Connection::Lease statement = connection.prepareCached(kFollowedByEarlierStampSql);
+  statement->bindAll(values);
+  return statement->step() && statement->value(0).toInt() != 0;
 }
 
 bool AdjustmentValidity::datedAfterAnalysis(const Adjustment& adjustment, const Stamp& analysedAt) {
@@ -211,6 +229,19 @@ bool AdjustmentValidity::datedAfterAnalysis(const Adjustment& adjustment, const 
 
 bool AdjustmentValidity::withinFrequencyAt(const Adjustment& adjustment, int32_t frequencyDays,
                                            const Stamp& judgedAt) {
+  // The zone moves the adjustment's day by two days at most: its local stamp lies from its moment by the
+  // offset it was stamped in, and the day counted lies from the moment by a zone's offset too. Where the
+  // frequency is decided by more than that either way, the conversion could not change the answer.
+  using platform::OleDate;
+  const Stamp stamped = adjustment.stamped();
+  if (stamped.utc && stamped.local > 0.0) {
+    const double stampedOffset = (stamped.local - kUnixEpochDayCount) * 86400.0 - static_cast<double>(*stamped.utc);
+    if (std::abs(stampedOffset) <= kLargestStampOffsetSeconds) {
+      const double days = OleDate::datePart(judgedAt.local) - OleDate::datePart(stamped.local);
+      if (days + kLargestZoneShiftDays <= frequencyDays) return true;
+      if (days - kLargestZoneShiftDays > frequencyDays) return false;
+    }
+  }
   return withinFrequency(localInZoneOf(adjustment.stamped(), judgedAt), frequencyDays, judgedAt.local);
 }
 

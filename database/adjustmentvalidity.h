@@ -85,6 +85,14 @@ class AdjustmentValidity {
   static QString columns();
   // The adjustment of the key, or nothing when there is no such row.
   static std::optional<Adjustment> read(platform::db::Connection& connection, int32_t adjustmentId);
+  // The adjustment of the key with, in the same read, the moment of a stored result's analysis (none
+  // when the result keeps none or resultId is 0), or nothing when there is no such adjustment.
+  struct AdjustmentAndAnalysis {
+    Adjustment adjustment;
+    std::optional<int64_t> analysedUtc;
+  };
+  static std::optional<AdjustmentAndAnalysis> readWithAnalysis(platform::db::Connection& connection,
+                                                               int32_t adjustmentId, int32_t resultId);
   // Read from a row of columns() (Null counts as 0, a Null moment as none).
   static Adjustment fromRow(const QVariantList& row, qsizetype first = 0);
   // Read from the columns AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate,
@@ -103,8 +111,10 @@ class AdjustmentValidity {
   static double lastValidMoment(double stampedAt, int32_t frequencyDays);
   // Stored facts that the adjustment's stamps are wrong: a later adjustment of its kit (by key) created
   // or stamped clearly before this one was made, or a result judged with this adjustment analysed
-  // clearly before it.
+  // clearly before it. One statement asks both.
   static bool followedByEarlierStamp(platform::db::Connection& connection, const Adjustment& adjustment);
+  // The one statement it runs (for a check of its plan).
+  static QString followedByEarlierStampQuery();
   // The report's HADJ: the adjustment ended after the analysis it stands for (a result held while it
   // ran), by their moments where both are kept, and by more than a time sync's step.
   static bool datedAfterAnalysis(const Adjustment& adjustment, const Stamp& analysedAt);

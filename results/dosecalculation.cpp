@@ -39,11 +39,9 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
       ErrorPublisher::raise(ReckonerError::DoseAlreadyCalculated);
     // Judged at its analysis, as the report and the LIS judge it; a result never analysed, now.
     const double analysed = result.AnalysisTime();
-    std::optional<AdjustmentValidity::Stamp> analysedAt;
-    if (analysed != 0.0)
-      analysedAt = AdjustmentValidity::Stamp(
-          analysed, AdjustmentValidity::analysisMomentOf(*m_context.data().GetDBConnection(), result.ResultID()));
-    const KitState state = kitStateAt(lKitID, true, analysedAt);
+    std::optional<Analysis> analysis;
+    if (analysed != 0.0) analysis = Analysis{analysed, result.ResultID()};
+    const KitState state = kitStateAt(lKitID, true, analysis);
     const globals::typeReagentSeverity& severity = state.severity;
     // Without the kit's adjustment, kit or test the current rows belong to something else: no dose is
     // computed from them, and the result ends without one.
@@ -77,8 +75,7 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
   return kitStateAt(lKitID, bComplete, std::nullopt).severity;
 }
 
-DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComplete,
-                                                      std::optional<AdjustmentValidity::Stamp> analysedAt) {
+DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComplete, std::optional<Analysis> analysis) {
   KitState state;
   globals::typeReagentSeverity& severity = state.severity;
   // A failure leaves the record with what it holds, severity 0.
@@ -94,8 +91,13 @@ DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComp
     severity.dtCalibrationDate = adjustment.CalibrationDate();
     severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
     platform::db::Connection& connection = *m_context.data().GetDBConnection();
-    const auto stored = strongbox::AdjustmentValidity::read(connection, severity.lAdjustmentHistoryID);
-    if (!stored) ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
+    // The adjustment's moments and the result's in one read.
+    const auto read =
+        AdjustmentValidity::readWithAnalysis(connection, severity.lAdjustmentHistoryID, analysis ? analysis->resultId : 0);
+    if (!read) ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
+    const AdjustmentValidity::Adjustment* stored = &read->adjustment;
+    std::optional<AdjustmentValidity::Stamp> analysedAt;
+    if (analysis) analysedAt = AdjustmentValidity::Stamp(analysis->local, read->analysedUtc);
 
     if (!m_context.fetchByKey(Kits, QStringLiteral("Kits_ID = ?"), lKitID)) {
       m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
@@ -108,7 +110,7 @@ DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComp
     if (!m_context.findByKey(TESTS, QLatin1StringView("Tests_ID"), testId))
       ErrorPublisher::raise(ReckonerError::TestOfKitMissing);
 
-    const bool followed = stored->status != 0 && strongbox::AdjustmentValidity::followedByEarlierStamp(connection, *stored);
+    const bool followed = stored->status != 0 && AdjustmentValidity::followedByEarlierStamp(connection, *stored);
     const auto outcome = ReagentSeverityRule::decide({*stored, followed, m_context.testInfo.CalibrationFrequency(),
                                                       m_context.kitInfo.KitExpDateAsStored(), AdjustmentValidity::Stamp::now(),
                                                       analysedAt});
@@ -123,8 +125,8 @@ DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComp
 void DoseCalculation::logAdjustmentAgeUnknown(int32_t adjustmentId, int32_t resultId) {
   m_context.errors.guard(QStringLiteral("GetReagentSeverity"), [&] {
     const QVariant earlier = m_context.data().GetDBConnection()->scalar(
-        QStringLiteral("SELECT 1 FROM Results WHERE Res_AdjustmentHistoriesID = ? AND Res_Status = ? AND Res_ID <> ? "
-                       "LIMIT 1"),
+        QStringLiteral("SELECT 1 FROM Results WHERE Res_AdjustmentHistoriesID = ? AND Res_AdjustmentHistoriesID > 0 AND "
+                       "Res_Status = ? AND Res_ID <> ? LIMIT 1"),
         {adjustmentId, static_cast<int>(globals::STATUS_ADJUSTMENT_OVERDUE), resultId});
     if (!earlier.isNull()) return;
     m_context.errors.publish(ReckonerError::AdjustmentAgeUnknown, QStringLiteral("GetReagentSeverity"),

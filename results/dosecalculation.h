@@ -31,8 +31,13 @@ class DoseCalculation {
     globals::typeReagentSeverity severity;
     bool adjustmentAgeUnknown = false;
   };
+  // A stored result's analysis: its local stamp and its key (its moment is read with the adjustment).
+  struct Analysis {
+    double local = 0.0;
+    int32_t resultId = 0;
+  };
   // The same, the adjustment judged at a result's analysis, or now without one.
-  KitState kitStateAt(int32_t lKitID, bool bComplete, std::optional<strongbox::AdjustmentValidity::Stamp> analysedAt);
+  KitState kitStateAt(int32_t lKitID, bool bComplete, std::optional<Analysis> analysis);
   // The event log names the kit and the adjustment once: with the first result it holds overdue for an
   // age that is unknown.
   void logAdjustmentAgeUnknown(int32_t adjustmentId, int32_t resultId);

@@ -237,8 +237,11 @@ CREATE INDEX Results_Kit ON Results (Res_KitsID);
 CREATE INDEX Results_Status ON Results (Res_Status);
 CREATE INDEX Results_TimeCreated ON Results (Res_TimeCreated);
 CREATE INDEX Results_TimeAnalyzed ON Results (Res_TimeAnalyzed);
--- A result of an adjustment analysed before it was made: its age is not known.
-CREATE INDEX Results_AdjustmentAnalyzed ON Results (Res_AdjustmentHistoriesID, Res_TimeAnalyzed);
+-- A result of an adjustment analysed before it was made: its age is not known. Only the results judged
+-- with an adjustment (a key above 0) are in it, so a result's writes while it waits for one do not touch
+-- it; a query reads it by stating that term itself (Res_AdjustmentHistoriesID > 0).
+CREATE INDEX Results_AdjustmentAnalyzed ON Results (Res_AdjustmentHistoriesID, Res_TimeAnalyzed)
+  WHERE Res_AdjustmentHistoriesID > 0;
 -- The LIS send queue reads the results still to send at start, by key: a few among everything stored.
 CREATE INDEX Results_LISSendTag ON Results (Res_ID) WHERE Res_LISSendTag <> 0;
 

@@ -703,6 +703,25 @@ QStringList addAnalyserRuns(Connection& database, Connection& reference, int /*s
   return changed;
 }
 
+// Step 25: the results judged with an adjustment, found by it and their analysis time through an index
+// that holds those results alone: a result waiting for its adjustment is not in it, and its writes until
+// then do not touch it. A file made before has that index over every result, or (upgraded from before
+// the moments) none, and then each look-up read the results of a whole range of time.
+QStringList indexJudgedResults(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  if (!database.tableInfo(QStringLiteral("Results"))) return {};
+  const QString name = QStringLiteral("Results_AdjustmentAnalyzed");
+  const QString byName = QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE");
+  const QList<SchemaObject> wanted = schemaObjects(reference, byName, {name});
+  const QList<SchemaObject> present = schemaObjects(database, byName, {name});
+  if (wanted.isEmpty() || (!present.isEmpty() && present.first().sql == wanted.first().sql)) return {};
+  if (!present.isEmpty()) database.executeScript(QStringLiteral("DROP INDEX %1").arg(name));
+  database.clearSchemaCache();
+  createMissing(database, reference, QStringLiteral("index"), name);
+  database.clearSchemaCache();
+  return {name};
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -739,6 +758,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 22, "the record of the LIS's messages kept and not yet handled", &addLisMessagesReceived},
     {DatabaseKind::Main, 23, "the demo kits' curve parameters in the order of their labels", &turnDemoKitCurves},
     {DatabaseKind::Main, 24, "the record of the analyser's runs and the sample cups each loaded", &addAnalyserRuns},
+    {DatabaseKind::Main, 25, "the results judged with an adjustment indexed alone", &indexJudgedResults},
 };
 
 }  // namespace

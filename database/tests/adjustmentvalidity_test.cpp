@@ -1,14 +1,20 @@
 // A moment's local day count in the zone a reference was stamped in: through summer time's changes in
 // both directions, half-hour and quarter-hour zones, and a reference stamped in another zone than the
 // PC has now, the same day count as Qt's local time of the moment gives, and the zone set anew while
-// the program runs counts at the next judgement.
+// the program runs counts at the next judgement; the frequency decided without the zone where it could
+// not change the answer. The stored facts that an adjustment's stamps are wrong, asked in one statement.
 #include "database/adjustmentvalidity.h"
+#include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/oledate.h"
+#include "schema/testing/queryplansteps.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <cmath>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 using strongbox::AdjustmentValidity;
 
@@ -111,6 +117,142 @@ TEST(AdjustmentValidity, TheZoneSetAnewWhileTheProgramRunsCountsAtTheNextJudgeme
     EXPECT_DOUBLE_EQ(AdjustmentValidity::localInZoneOf(AdjustmentValidity::Stamp(0.5), reference), 0.5);
     EXPECT_DOUBLE_EQ(AdjustmentValidity::localInZoneOf(AdjustmentValidity::Stamp(0.5, stamped), AdjustmentValidity::Stamp(c.judgedLocal)), 0.5);
   }
+}
+
+// Where the frequency is decided by more than two days either way the adjustment's day is not taken
+// into the zone; everywhere the answer is the conversion's. The widest shift there is: stamped at -11
+// hours, judged (and the PC now) at +14; and the other way round; and one zone throughout.
+TEST(AdjustmentValidity, TheFrequencyDecidedWithoutTheZoneIsTheConversionsAnswer) {
+  const ZoneOfProcess keep;
+  const struct {
+    const char* zone;  // the PC's now, the zone judged in
+    int stampedOffsetHours, judgedOffsetHours;
+  } zones[] = {{"Pacific/Kiritimati", -11, 14}, {"Pacific/Pago_Pago", 14, -11}, {"Europe/Berlin", 1, 1}};
+  const int64_t base = utc(2026, 1, 10, 0, 0);
+  const auto local = [](int64_t moment, int offsetHours) {
+    return platform::OleDate::fromDateTime(QDateTime::fromSecsSinceEpoch(moment + offsetHours * 3600, Qt::UTC));
+  };
+  int decidedBothWays = 0;
+  for (const auto& z : zones) {
+    ZoneOfProcess::set(z.zone);
+    for (const int frequency : {0, 1, 7, 30})
+      for (int stampHour = 0; stampHour < 24; stampHour += 1)
+        for (int judgedHours = -24; judgedHours <= (frequency + 5) * 24; judgedHours += 5) {
+          const int64_t stamped = base + stampHour * 3600;
+          const int64_t judged = stamped + judgedHours * 3600;
+          AdjustmentValidity::Adjustment adjustment;
+          adjustment.status = 10;
+          adjustment.stampedAt = local(stamped, z.stampedOffsetHours);
+          adjustment.stampedUtc = stamped;
+          const AdjustmentValidity::Stamp judgedAt(local(judged, z.judgedOffsetHours), judged);
+          const bool converted = AdjustmentValidity::withinFrequency(
+              AdjustmentValidity::localInZoneOf(adjustment.stamped(), judgedAt), frequency, judgedAt.local);
+          EXPECT_EQ(AdjustmentValidity::withinFrequencyAt(adjustment, frequency, judgedAt), converted)
+              << z.zone << " frequency " << frequency << " stamped " << stampHour << " h, judged " << judgedHours << " h later";
+          decidedBothWays += converted ? 1 : 0;
+        }
+  }
+  EXPECT_GT(decidedBothWays, 0);
+}
+
+// The adjustment with its moments and a result's moment in one read; and whether a later row of its
+// kit, or a result judged with it, was stamped clearly before it was made, asked in one statement that
+// reads indexes alone.
+class AdjustmentValidityStored : public ::testing::Test {
+ public:  // the cases' steps add rows through these
+  static constexpr double kMade = 46000.5;  // 2025-12-09 12:00, local time = UTC here
+  static int64_t momentOf(double local) { return static_cast<int64_t>(std::llround((local - 25569.0) * 86400.0)); }
+  // An adjustment of the kit stamped (created and ended) at `local`, its moments `local` shifted by
+  // `momentShiftSeconds` (none when the shift is not given).
+  int32_t addAdjustment(int32_t kitId, double local, std::optional<int64_t> momentShiftSeconds) {
+    db.execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus, "
+                              "AdjHist_CalibrationDate, AdjHist_TimeCreated) VALUES (?, 10, ?, ?)"),
+               {kitId, local, local});
+    const int32_t id = db.scalar(QStringLiteral("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories")).toInt();
+    const QVariant moment = momentShiftSeconds ? QVariant(static_cast<qlonglong>(momentOf(local) + *momentShiftSeconds))
+                                               : QVariant::fromValue(nullptr);
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO AdjustmentMoments VALUES (?, ?, ?)"), {id, moment, moment});
+    return id;
+  }
+  int32_t addResult(int32_t adjustmentId, double analysedLocal, std::optional<int64_t> momentShiftSeconds) {
+    const int32_t sample = db.addSample(1, 1, 1, QStringLiteral("S"));
+    const int32_t id = db.addResult(sample, 1, 20);
+    db.execute(QStringLiteral("UPDATE Results SET Res_AdjustmentHistoriesID = ?, Res_TimeAnalyzed = ? WHERE Res_ID = ?"),
+               {adjustmentId, analysedLocal, id});
+    db.execute(QStringLiteral("DELETE FROM ResultMoments WHERE RM_ResultsID = ?"), {id});
+    if (momentShiftSeconds)
+      db.execute(QStringLiteral("INSERT INTO ResultMoments VALUES (?, ?)"),
+                 {id, static_cast<qlonglong>(momentOf(analysedLocal) + *momentShiftSeconds)});
+    return id;
+  }
+
+  strongbox::testsupport::StrongboxTestDatabase db;
+};
+
+TEST_F(AdjustmentValidityStored, TheAdjustmentAndTheResultsMomentAreReadTogether) {
+  const int32_t adjustment = addAdjustment(50, kMade, 0);
+  const int32_t result = addResult(adjustment, kMade + 0.25, 7);
+  const auto read = AdjustmentValidity::readWithAnalysis(db.main(), adjustment, result);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->adjustment.id, adjustment);
+  EXPECT_EQ(read->adjustment.kitId, 50);
+  EXPECT_EQ(read->adjustment.status, 10);
+  EXPECT_DOUBLE_EQ(read->adjustment.stampedAt, kMade);
+  EXPECT_EQ(read->adjustment.stampedUtc, momentOf(kMade));
+  EXPECT_EQ(read->adjustment.createdUtc, momentOf(kMade));
+  EXPECT_EQ(read->analysedUtc, momentOf(kMade + 0.25) + 7);
+  // No result, a result without a moment, an adjustment without moments, no adjustment.
+  EXPECT_FALSE(AdjustmentValidity::readWithAnalysis(db.main(), adjustment, 0)->analysedUtc);
+  EXPECT_FALSE(AdjustmentValidity::readWithAnalysis(db.main(), adjustment, addResult(adjustment, kMade, std::nullopt))->analysedUtc);
+  const auto bare = AdjustmentValidity::readWithAnalysis(db.main(), addAdjustment(50, kMade, std::nullopt), result);
+  ASSERT_TRUE(bare);
+  EXPECT_FALSE(bare->adjustment.stampedUtc);
+  EXPECT_FALSE(bare->adjustment.createdUtc);
+  EXPECT_EQ(bare->analysedUtc, momentOf(kMade + 0.25) + 7);
+  EXPECT_FALSE(AdjustmentValidity::readWithAnalysis(db.main(), 999999, result));
+  EXPECT_EQ(AdjustmentValidity::read(db.main(), adjustment)->stampedUtc, momentOf(kMade));
+}
+
+TEST_F(AdjustmentValidityStored, AnEarlierStampOfTheKitOrOfAResultJudgedWithItIsFoundInOneIndexedStatement) {
+  const int64_t hour = 3600;
+  const struct {
+    const char* what;
+    std::function<void(AdjustmentValidityStored&, int32_t adjustment)> add;
+    bool followed;
+  } cases[] = {
+      {"nothing after it", [](auto&, int32_t) {}, false},
+      {"a later adjustment of the kit made an hour before", [&](auto& t, int32_t) { t.addAdjustment(50, kMade, -hour); }, true},
+      {"a later adjustment of the kit a minute before (a time sync)", [&](auto& t, int32_t) { t.addAdjustment(50, kMade, -60); }, false},
+      {"a later adjustment of the kit stamped a day before, no moments",
+       [](auto& t, int32_t) { t.addAdjustment(50, kMade - 1.0, std::nullopt); }, true},
+      {"a later adjustment of another kit made an hour before", [&](auto& t, int32_t) { t.addAdjustment(51, kMade, -hour); }, false},
+      {"a result judged with it analysed an hour before", [&](auto& t, int32_t a) { t.addResult(a, kMade, -hour); }, true},
+      {"a result judged with it analysed a minute before", [&](auto& t, int32_t a) { t.addResult(a, kMade, -60); }, false},
+      {"a result judged with it analysed a day before, no moment",
+       [](auto& t, int32_t a) { t.addResult(a, kMade - 1.0, std::nullopt); }, true},
+      {"a result judged with it analysed after it", [&](auto& t, int32_t a) { t.addResult(a, kMade + 0.1, 0); }, false},
+      {"a result judged with another adjustment analysed an hour before",
+       [&](auto& t, int32_t a) { t.addResult(a - 1, kMade, -hour); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.main().executeScript(QStringLiteral("SAVEPOINT stamps"));
+    addAdjustment(50, kMade - 10.0, 0);  // the adjustment before it
+    const int32_t adjustment = addAdjustment(50, kMade, 0);
+    c.add(*this, adjustment);
+    const auto read = AdjustmentValidity::read(db.main(), adjustment);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(AdjustmentValidity::followedByEarlierStamp(db.main(), *read), c.followed);
+    db.main().executeScript(QStringLiteral("ROLLBACK TO stamps; RELEASE stamps"));
+  }
+  const QStringList steps = schema::testing::queryPlanSteps(db.main(), AdjustmentValidity::followedByEarlierStampQuery());
+  // The statement's own row of two answers is no table.
+  EXPECT_EQ(schema::testing::fullScans(steps), QStringList{QStringLiteral("SCAN CONSTANT ROW")}) << steps.join("; ").toStdString();
+  EXPECT_TRUE(steps.join("; ").contains(QStringLiteral(
+      "INDEX Results_AdjustmentAnalyzed (Res_AdjustmentHistoriesID=? AND Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)")))
+      << steps.join("; ").toStdString();
+  EXPECT_TRUE(steps.join("; ").contains(QStringLiteral("AdjustmentHistories_Kit (AdjHist_KitsID=? AND rowid>?)")))
+      << steps.join("; ").toStdString();
 }
 
 }  // namespace

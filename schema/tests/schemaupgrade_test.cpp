@@ -107,7 +107,6 @@ const char* const kEarlierResultTriggers =
     "AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID) BEGIN "
     "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
 
-// Turns the file back into what the build before the record of the LIS's messages kept made (schema version 21).
 // Turns the file back into what the build before the record of the analyser's runs made (schema version 23).
 void asMadeBeforeAnalyserRuns(Connection& connection) {
   connection.executeScript("DROP TRIGGER RunCups_SampleGone; DROP TABLE RunCups; DROP TABLE AnalyserRuns; "
@@ -123,6 +122,7 @@ QString analyserRunsStep(const QString& path, bool made = true) {
                       : QString());
 }
 
+// Turns the file back into what the build before the record of the LIS's messages kept made (schema version 21).
 void asMadeBeforeLisMessagesReceived(Connection& connection) {
   asMadeBeforeAnalyserRuns(connection);
   connection.executeScript("DROP TABLE LisMessagesReceived; PRAGMA user_version = 21");
@@ -192,6 +192,13 @@ QString demoKitCurvesStep(const QString& path, const QString& turned = QString()
   return QStringLiteral("upgraded the main database %1 to schema version 23: the demo kits' curve parameters in the "
                         "order of their labels%2")
       .arg(path, turned.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(turned));
+}
+
+// The upgrade line of the step that indexes the results judged with an adjustment alone, with what it made.
+QString judgedResultsIndexStep(const QString& path, const QString& made = QString()) {
+  return QStringLiteral("upgraded the main database %1 to schema version 25: the results judged with an adjustment "
+                        "indexed alone%2")
+      .arg(path, made.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(made));
 }
 
 // ... before the record of results sent and not yet answered (schema version 18).
@@ -1181,7 +1188,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1216,7 +1223,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main)), judgedResultsIndexStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1269,7 +1276,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main)), analyserRunsStep(fresh.path(DatabaseKind::Main)), judgedResultsIndexStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1282,7 +1289,7 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1306,7 +1313,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                      "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
                      "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1352,7 +1359,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyFileKeepsEveryMomentKeyedByItsOwnerAndWr
       "INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC) VALUES (11, 1790000900), (12, NULL), (11, 1790000950)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
             (QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments")),
-                         lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+                         lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1384,7 +1391,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
@@ -1515,7 +1522,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessages
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeLisMessagesReceived(main);
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main))}));
+            (QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main)), analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM LisMessagesReceived").toInt(), 0);
@@ -1535,7 +1542,8 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyThreeFileGetsAnEmptyRecordOfTheAnalyserR
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeAnalyserRuns(main);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{analyserRunsStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            (QStringList{analyserRunsStep(db.path(DatabaseKind::Main)), judgedResultsIndexStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AnalyserRuns").toInt(), 0);
@@ -1583,7 +1591,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyTwoFilesDemoKitsAreTurnedToTheOrderOfThe
   const QString path = db.path(DatabaseKind::Main);
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
             (QStringList{demoKitCurvesStep(path, "kit 1, kit 2, adjustor 3, adjustor 4, kit 3, kit 5, kit 6"),
-                         analyserRunsStep(path, false)}));
+                         analyserRunsStep(path, false), judgedResultsIndexStep(path)}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   QList<QVariantList> expectedKits = turnedKits;
   expectedKits[3] = {4, 800.0, 1.10, 15.0, 2200001.0};  // changed by hand: not the earlier catalogue's row
@@ -1591,3 +1599,44 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyTwoFilesDemoKitsAreTurnedToTheOrderOfThe
   EXPECT_EQ(adjustorRows(), turnedAdjustors);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
+
+// A version 23 file holds the index of results by adjustment and analysis time over every result (made
+// by this schema), or none at all (upgraded from before the moments): either way the step makes the index
+// of the results judged with an adjustment, and a look-up of an adjustment's results analysed in a range
+// reads it. A file that has it already is left alone.
+TEST_F(SchemaUpgradeTest, AVersionTwentyThreeFileGetsTheIndexOfTheResultsJudgedWithAnAdjustment) {
+  Connection& main = db.main();
+  const QString path = db.path(DatabaseKind::Main);
+  const QString lookUp = QStringLiteral(
+      "SELECT 1 FROM Results WHERE Res_AdjustmentHistoriesID = ?1 AND Res_AdjustmentHistoriesID > 0 AND "
+      "Res_TimeAnalyzed > 0 AND Res_TimeAnalyzed < ?2");
+  const QStringList objects = schemaObjectNames(main);
+  main.executeScript("INSERT INTO Results (Res_ID, Res_AdjustmentHistoriesID, Res_TimeAnalyzed) VALUES (1, 0, 46000), "
+                     "(2, 8, 46001), (3, 8, 0)");
+  const struct {
+    const char* before;  // what the file holds instead
+  } cases[] = {{"DROP INDEX Results_AdjustmentAnalyzed; "
+                "CREATE INDEX Results_AdjustmentAnalyzed ON Results (Res_AdjustmentHistoriesID, Res_TimeAnalyzed)"},
+               {"DROP INDEX Results_AdjustmentAnalyzed"}};
+  for (const auto& c : cases) {
+    main.executeScript(QStringLiteral("%1; PRAGMA user_version = 23").arg(QString::fromLatin1(c.before)));
+    main.clearSchemaCache();
+    EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+              (QStringList{analyserRunsStep(path, false), judgedResultsIndexStep(path, QStringLiteral("Results_AdjustmentAnalyzed"))}))
+        << c.before;
+    EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+    EXPECT_EQ(schemaObjectNames(main), objects) << c.before;
+    const QString sql = SchemaTestDatabase::scalar(
+        main, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = 'Results_AdjustmentAnalyzed'").toString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("WHERE Res_AdjustmentHistoriesID > 0"))) << sql.toStdString();
+    const QString plan = schema::testing::queryPlanSteps(main, lookUp).join("; ");
+    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX Results_AdjustmentAnalyzed (Res_AdjustmentHistoriesID=? AND "
+                                             "Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)")))
+        << plan.toStdString();
+    // Only the result judged with an adjustment is in it.
+    EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM Results INDEXED BY Results_AdjustmentAnalyzed "
+                                               "WHERE Res_AdjustmentHistoriesID > 0").toInt(), 2);
+    EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  }
+}
+
