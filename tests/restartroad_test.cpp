@@ -924,6 +924,10 @@ TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTe
 
   EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (it answers the link test but has "
                                           "sent no status message for")));
+  // The stopped run's numbers the new run never held were asked for a few times and given up, said once.
+  if (c.offUntilAsked) {
+    EXPECT_EQ(log.count(QStringLiteral("Seq # = 71 to 0 given up, Seq # = 1 taken")), 1);
+  }
   EXPECT_EQ(simulator.state().downloadRequests, downloadsBefore);
   EXPECT_EQ(events(0x80047769u), 0);  // no message dropped as a jump
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
