@@ -20,6 +20,12 @@ void AnalyserLookout::heard(Clock::time_point now) {
   m_takenUpAt.reset();
 }
 
+void AnalyserLookout::heardHeld(Clock::time_point now) {
+  m_quietSince = now;
+  m_lookedAt.reset();
+  m_unansweredSince.reset();
+}
+
 void AnalyserLookout::takenUp(Clock::time_point now) {
   m_quietSince = now;
   m_lookedAt.reset();

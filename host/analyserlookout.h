@@ -28,6 +28,10 @@ class AnalyserLookout {
 
   // A status message came.
   void heard(Clock::time_point now);
+  // A status message came that is held while the numbers before it are asked for: the analyser runs, so
+  // the line is not quiet, but nothing of its run was taken since a take-up, which stays the one take-up
+  // of this spell (the asks reach their give-up, and the next message taken ends the spell).
+  void heardHeld(Clock::time_point now);
   // The analyser was taken up (its start steps run again): it answered, and its silence counts from now.
   void takenUp(Clock::time_point now);
   Clock::time_point quietSince() const { return m_quietSince; }

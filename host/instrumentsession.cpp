@@ -251,7 +251,13 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     }
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;
-      lookout.heard(now);
+      // A message held while the numbers before it are asked for is no message taken: an analyser taken
+      // up whose new run's first message shows a gap to the old run's number is not taken up again while
+      // the handler's asks run to their give-up.
+      if (m_command && m_command->HoldsMessageWhileAskingForAGap())
+        lookout.heardHeld(now);
+      else
+        lookout.heard(now);
       continue;
     }
     // An ask's number byte is read as a command by an analyser in its start-up monitor ("G" begins a

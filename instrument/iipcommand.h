@@ -38,6 +38,10 @@ class IIPCommand {
   // start-up monitor reads as a command of its own (the link test, a download, the run command). False
   // for a proxy that keeps no numbering.
   virtual bool NextAskReadsAsMonitorCommand() const { return false; }
+  // Whether the status message read last is held while the numbers before it are asked for (a gap): the
+  // analyser runs and sends, though nothing is taken until it answers or the numbers are given up. False
+  // for a proxy that keeps no numbering.
+  virtual bool HoldsMessageWhileAskingForAGap() const { return false; }
   // The number accepted last, when the analyser's messages began again from number 1 far past it: it was
   // switched off and on and began a new run (a run command it read in its start-up monitor). Its messages
   // are left unanswered from then on, for the host to take the analyser up as at a start. None for a proxy

@@ -66,6 +66,10 @@ bool IPCommand::NextAskReadsAsMonitorCommand() const {
   return m_mode == RUN && m_handler && m_handler->NextAskReadsAsMonitorCommand();
 }
 
+bool IPCommand::HoldsMessageWhileAskingForAGap() const {
+  return m_mode == RUN && m_handler && m_handler->HoldsMessageWhileAskingForAGap();
+}
+
 void IPCommand::LotMessage(const QString& sLotMessage) {
   try {
     if (!m_handler) Singletons::raiseNotSet();

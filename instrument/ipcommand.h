@@ -20,6 +20,7 @@ class IPCommand : public IIPCommand {
   bool ResumedMessagesLost() const override;
   bool AskForNextStatus() override;
   bool NextAskReadsAsMonitorCommand() const override;
+  bool HoldsMessageWhileAskingForAGap() const override;
   std::optional<int> NumberedAfreshAfter() const override;
 
  private:

@@ -53,6 +53,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // Whether the number AskForNext would ask for is, as the byte after "R", one of the commands an
   // analyser in its start-up monitor reads ("Y", "L", "G").
   bool NextAskReadsAsMonitorCommand() const;
+  // See IIPCommand::HoldsMessageWhileAskingForAGap.
+  bool HoldsMessageWhileAskingForAGap() const { return m_nAskedSequence != kNoSequence; }
   // See IIPCommand::NumberedAfreshAfter.
   std::optional<int> NumberedAfreshAfter() const { return m_numberedAfreshAfter; }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;

@@ -871,9 +871,16 @@ INSTANTIATE_TEST_SUITE_P(TrayPlayedAgain, MidRunSwitchOffRoadTest,
 // message 1 for a jump), 76 is "L" (a download). The host asks only an analyser that does not answer the
 // link test: this one answers, and is taken up as a start does. No message is dropped as a jump, no
 // sample is left in process, and the host runs on.
+// Switched off for long enough that the host sends its ask to the switched-off analyser (its line quiet,
+// no answer to the link test), then on, an analyser that sends an unanswered message again only after
+// 2 s, longer than the host's quiet line: the new run's first message shows a gap to the stopped run's
+// number, asked for while that message comes again; the asks reach their give-up with one take-up,
+// said once, and the new run is served from its first message.
 struct QuickSwitchOff {
   const char* name;
   int offAfter;  // the last message answered before it is switched off; the next number is asked for
+  bool offUntilAsked = false;  // on again only once the host sent something to the switched-off analyser
+  int ackTimeoutMs = 300;      // the analyser's wait for an answer before it sends a message again
 };
 
 class QuickSwitchOffRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<QuickSwitchOff> {};
@@ -883,7 +890,7 @@ TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTe
   const DemoRun run(1);
   prepareFolder();
   host::DemoWorklist::add(m_data.mainDatabasePath(), run);
-  AnalyserSimulator& simulator = analyser(run, 1);
+  AnalyserSimulator& simulator = analyser(run.statusMessages(), 1, c.ackTimeoutMs);
   simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
   simulator.holdAfter(c.offAfter);
   QProcess* host = startHost({});
@@ -894,11 +901,16 @@ TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTe
   const int downloadsBefore = simulator.state().downloadRequests;
 
   simulator.switchOff();
+  if (c.offUntilAsked) {
+    ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().bytesWhileOff > 0; })) << log.toStdString();
+  }
   simulator.switchOn(1);
   simulator.holdAfter(std::nullopt);
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
   const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  const QString takenUp = QStringLiteral("The analyser is taken up again as at a start (");
   const bool served = roadtest::waitReading(host, log, [&] {
+    if (log.count(takenUp) > 1) return true;  // taken up again and again: no need to wait for the end
     const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
     return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
            scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")) == 0;
@@ -907,10 +919,15 @@ TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTe
   log = stop(*host, log);
   SCOPED_TRACE(log.toStdString());
   ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+  ASSERT_EQ(log.count(takenUp), 1);
   EXPECT_TRUE(running);
 
   EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (it answers the link test but has "
                                           "sent no status message for")));
+  // The stopped run's numbers the new run never held were asked for a few times and given up, said once.
+  if (c.offUntilAsked) {
+    EXPECT_EQ(log.count(QStringLiteral("Seq # = 71 to 0 given up, Seq # = 1 taken")), 1);
+  }
   EXPECT_EQ(simulator.state().downloadRequests, downloadsBefore);
   EXPECT_EQ(events(0x80047769u), 0);  // no message dropped as a jump
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0);
@@ -922,7 +939,8 @@ TEST_P(QuickSwitchOffRoadTest, TheAskWhoseByteIsAMonitorCommandWaitsForTheLinkTe
 }
 
 INSTANTIATE_TEST_SUITE_P(MonitorCommandBytes, QuickSwitchOffRoadTest,
-                         ::testing::Values(QuickSwitchOff{"nextIsG71", 70}, QuickSwitchOff{"nextIsL76", 75}),
+                         ::testing::Values(QuickSwitchOff{"nextIsG71", 70}, QuickSwitchOff{"nextIsL76", 75},
+                                           QuickSwitchOff{"nextIsG71OffUntilAskedSlowResends", 70, true, 2000}),
                          [](const ::testing::TestParamInfo<QuickSwitchOff>& info) { return std::string(info.param.name); });
 
 // The analyser switched off behind the open line and left off: the host stops once it was silent as long

@@ -58,12 +58,15 @@ TEST(AnalyserLookout, LooksAgainEveryFiveSecondsWhileTheLineStaysQuietAndAfreshA
 }
 
 // What the looks of one quiet spell find, in order: an analyser that answers while it sends nothing is
-// taken up once until it sends again; one that went unanswered since is taken up again when it answers.
+// taken up once until it sends a message that is taken; one that went unanswered since is taken up again
+// when it answers. A message held while the numbers before it are asked for ends no take-up's spell.
 struct Looks {
   const char* name;
   std::vector<bool> answers;
   std::vector<Finding> found;
   bool takenUpAfterFirst;  // the host took it up after the first look
+  // What the analyser sent after that take-up, before the next look (nothing when none).
+  void (AnalyserLookout::*sentAfterTakeUp)(AnalyserLookout::Clock::time_point) = nullptr;
 };
 
 class LooksTest : public ::testing::TestWithParam<Looks> {};
@@ -76,7 +79,10 @@ TEST_P(LooksTest, FindWhatTheAnswersShow) {
     SCOPED_TRACE(i);
     const Finding found = lookout.looked(c.answers[i], at(t));
     EXPECT_EQ(found, c.found[i]);
-    if (i == 0 && c.takenUpAfterFirst) lookout.takenUp(at(t));
+    if (i == 0 && c.takenUpAfterFirst) {
+      lookout.takenUp(at(t));
+      if (c.sentAfterTakeUp) (lookout.*c.sentAfterTakeUp)(at(t + 1));
+    }
   }
 }
 
@@ -88,7 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Looks{"takenUpThenOffAndOnAgain",
                             {true, false, true},
                             {Finding::TakeUp, Finding::FirstNoAnswer, Finding::TakeUp},
-                            true}),
+                            true},
+                      Looks{"takenUpThenAMessageHeldForAGap",
+                            {true, true, true},
+                            {Finding::TakeUp, Finding::StillQuiet, Finding::StillQuiet},
+                            true,
+                            &AnalyserLookout::heardHeld},
+                      Looks{"takenUpThenAMessageTaken",
+                            {true, true},
+                            {Finding::TakeUp, Finding::TakeUp},
+                            true,
+                            &AnalyserLookout::heard}),
     [](const ::testing::TestParamInfo<Looks>& info) { return std::string(info.param.name); });
 
 // The stop line says what the looks found.
