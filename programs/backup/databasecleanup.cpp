@@ -61,8 +61,10 @@ const DatabaseCleanup::Purge kRawData{"RawData", "RawData_ID", "1 = 1", "TimeCre
 const DatabaseCleanup::Purge kStaleAdjustments{"AdjustmentHistories", "AdjHist_ID",
                                                "AdjHist_CalibrationStatus > 0 AND AdjHist_CalibrationStatus < 10",
                                                "AdjHist_TimeCreated", "<="};
-// The event log's rows have no key of their own: their row numbers grow as they are written.
-const DatabaseCleanup::Purge kEvents{"ZEPErrors", "rowid", "1 = 1", "DateAndTime", "<"};
+// The event log's rows have no key of their own: their row numbers grow as they are written, from the
+// highest there. Its newest row stays, so that they go on growing after a purge that took the others
+// (the runs place its rows by them, and know a copy put back by them).
+const DatabaseCleanup::Purge kEvents{"ZEPErrors", "rowid", "1 = 1", "DateAndTime", "<", true};
 
 // The newest moment of each table whose rows are made as the lab works.
 const char* const kNewestStored[] = {
@@ -218,7 +220,7 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
   if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
     m_held.clockStep = allowance.doubt;
   if (held > 0 && allowance.unconfirmed) m_held.unconfirmedStep = allowance.unconfirmed;
-  upTo = std::min(upTo, mark.key);
+  upTo = std::min(upTo, purge.keepsHighest ? mark.key - 1 : mark.key);
   // The rows to go, read by the key (no lock held), for the progress of a long purge.
   const int total =
       database.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ?%3 AND %4").arg(table, key).arg(values.size() + 1).arg(chosen),

@@ -147,6 +147,9 @@ class DatabaseCleanup {
     const char* kind;     // the rows of the table it is about
     const char* stamp;
     const char* olderOp;  // "<=" or "<" against the cut-off
+    // The engine gives the next row the highest key there plus one (no AUTOINCREMENT): the row of the
+    // highest key stays, so that no key is given again after a purge that took every row.
+    bool keepsHighest = false;
   };
 
  private:

@@ -6,6 +6,7 @@
 #include "programs/backup/tests/backupfixture.h"
 #include "tests/backupruns.h"
 
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 
@@ -369,4 +370,69 @@ TEST(RestoreCommandLine, AMomentNoClockShowsIsRefusedNamingIt) {
     }
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
+}
+
+// An event log whose every row a purge took, written to again: the numbers of its rows go on after
+// those the purge took, so the next run knows its own record and says nothing of a copy put back. The
+// lab runs a backup every other day and writes no event between: before each run the rows, the runs
+// and the record so far are set two days back, as if made then, on an event log kept for a day.
+TEST_F(FolderPutBack, AnEventLogAPurgeTookWholeIsNotTakenForACopyPutBack) {
+  QTemporaryDir dir;
+  const QString data = dir.filePath("L");
+  const QString backups = dir.filePath("backups");
+  ASSERT_TRUE(makeFolder(data, backups, 5));
+  ASSERT_TRUE(writeText(data + "/VARENLUX1000.ini", fileText(data + "/VARENLUX1000.ini").toUtf8() + "MAX_DAYS_ERRORS=1\n"));
+  const QString errorsFile = data + "/VARENLUX1000Errors.db";
+  const QString recordFile = data + "/VARENLUX1000.purge";
+  const auto eventKeys = [&] {
+    QList<qint64> keys;
+    const QString all = platform::db::Connection::open(errorsFile)
+                            ->scalar(QStringLiteral("SELECT group_concat(rowid) FROM (SELECT rowid FROM ZEPErrors ORDER BY rowid)"))
+                            .toString();
+    for (const QString& key : all.split(QLatin1Char(','), Qt::SkipEmptyParts)) keys << key.toLongLong();
+    return keys;
+  };
+  constexpr double kDays = 1;
+  const auto setBack = [&] {
+    platform::db::Connection::open(errorsFile)->Execute(QStringLiteral("UPDATE ZEPErrors SET DateAndTime = DateAndTime - ?1"), {kDays});
+    auto main = platform::db::Connection::open(data + "/VARENLUX1000.db");
+    main->Execute(QStringLiteral("UPDATE RawData SET TimeCreated = TimeCreated - ?1"), {kDays});
+    main->Execute(QStringLiteral("UPDATE Results SET Res_TimeCreated = Res_TimeCreated - ?1"), {kDays});
+    main->Execute(QStringLiteral("UPDATE AdjustmentHistories SET AdjHist_TimeCreated = AdjHist_TimeCreated - ?1"), {kDays});
+    main->Execute(QStringLiteral("UPDATE Samples SET Sam_TimeCreated = Sam_TimeCreated - ?1"), {kDays});
+    QStringList lines;
+    for (const QString& line : fileText(recordFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      QStringList fields = line.split(QLatin1Char(' '));
+      if (fields.size() > 1) fields[1] = QString::number(fields[1].toDouble() - kDays, 'g', 17);
+      for (QString& field : fields) {
+        const qsizetype at = field.indexOf(QLatin1Char('@'));
+        if (at > 0) field = field.left(at + 1) + QString::number(field.mid(at + 1).toDouble() - kDays, 'g', 17);
+      }
+      lines << fields.join(QLatin1Char(' '));
+    }
+    return writeText(recordFile, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+  };
+  const QProcessEnvironment lab = on(data);
+  bool tookOld = false;
+  for (int day = 0; day < 5; ++day) {
+    SCOPED_TRACE(day);
+    if (day > 0) {
+      ASSERT_TRUE(setBack());
+    }
+    // The day's work: the main database's newest row.
+    platform::db::Connection::open(data + "/VARENLUX1000.db")
+        ->Execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('day', ?1)"),
+                  {platform::OleDate::fromDateTime(QDateTime::currentDateTime())});
+    const QList<qint64> before = eventKeys();
+    const Finished made = backup(lab, backups);
+    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    EXPECT_FALSE((made.output + made.errors).contains(QStringLiteral("a copy was put back since"))) << made.output.toStdString();
+    // No number is given again: a row there now is one of before or numbered after them all.
+    const QList<qint64> after = eventKeys();
+    for (const qint64 key : after) {
+      EXPECT_TRUE(before.contains(key) || before.isEmpty() || key > before.back()) << key << " given again";
+    }
+    if (!before.isEmpty() && (after.isEmpty() || after.front() >= before.back())) tookOld = true;
+  }
+  EXPECT_TRUE(tookOld) << "no run took every event older than a day";
 }
