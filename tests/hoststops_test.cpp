@@ -18,6 +18,8 @@
 #include "tests/roadwait.h"
 #include "platform/core/testing/defaultsignals.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -1361,7 +1363,13 @@ TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstopp
   if (c.carouselLost) {
     EXPECT_EQ(analyser->state().carouselsLost, 1);
   }
-  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
+  // A kill can fall after a message of results went out whole and before its answer was booked: the next
+  // start sends those again and names each as one the LIS may receive twice. Only those may reach it twice.
+  const int namedTwice = sentAgainSaid(QStringLiteral("its last frame went out unanswered: the LIS may receive it twice"));
+  const int finished = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN %1 AND 39").arg(kFinished));
+  const int twiceAtTheLis = static_cast<int>(lis->state().results.size()) - finished;
+  EXPECT_LE(twiceAtTheLis, namedTwice) << lisLog().toStdString();
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run, std::max(twiceAtTheLis, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
