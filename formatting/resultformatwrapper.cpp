@@ -418,8 +418,7 @@ std::shared_ptr<FlagCollection> ResultFormatWrapper::ConvertFlagsToString(const 
   return kTrail.plain("ConvertFlagsToString", [&] {
     auto flags = std::make_shared<FlagCollection>();
     for (int32_t code : codes)
-      if (const auto flag = ResultFlagTable::find(code))
-        flags->Add(QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber));
+      if (const FlagTexts* texts = flagTextsOf(code)) flags->Add(texts->mnemonic, texts->text);
     return flags;
   });
 }
@@ -437,6 +436,23 @@ QString ResultFormatWrapper::ConcatenateFlags() const {
     }
     return joined;
   });
+}
+
+const ResultFormatWrapper::FlagTexts* ResultFormatWrapper::flagTextsOf(int32_t code) const {
+  // An export formats thousands of results with the same few flags: each code's texts are made once
+  // for the language they are read in.
+  const int32_t language = m_objString ? m_objString->Language() : platform::TextServer::processLanguage();
+  if (language != m_flagTextsLanguage) {
+    m_flagTexts.clear();
+    m_flagTextsLanguage = language;
+  }
+  const auto known = m_flagTexts.find(code);
+  if (known != m_flagTexts.end()) return known->second ? &*known->second : nullptr;
+  std::optional<FlagTexts> texts;
+  if (const auto flag = ResultFlagTable::find(code))
+    texts = FlagTexts{QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber)};
+  const auto added = m_flagTexts.emplace(code, std::move(texts)).first;
+  return added->second ? &*added->second : nullptr;
 }
 
 QString ResultFormatWrapper::textOf(int32_t lTextNumber) const {
