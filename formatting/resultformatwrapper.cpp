@@ -416,10 +416,22 @@ std::vector<int32_t> ResultFormatWrapper::SortFlags(const std::vector<int32_t>& 
 
 std::shared_ptr<FlagCollection> ResultFormatWrapper::ConvertFlagsToString(const std::vector<int32_t>& codes) const {
   return kTrail.plain("ConvertFlagsToString", [&] {
-    auto flags = std::make_shared<FlagCollection>();
-    for (int32_t code : codes)
-      if (const FlagTexts* texts = flagTextsOf(code)) flags->Add(texts->mnemonic, texts->text);
-    return flags;
+    // An export formats thousands of results with the same few flags: each list of codes is made into
+    // its mnemonics and texts once for the language in force, and each result gets a copy of its own.
+    const int32_t language = m_objString ? m_objString->Language() : platform::TextServer::processLanguage();
+    if (language != m_flagSetsLanguage) {
+      m_flagSets.clear();
+      m_flagSetsLanguage = language;
+    }
+    auto known = m_flagSets.find(codes);
+    if (known == m_flagSets.end()) {
+      FlagCollection flags;
+      for (int32_t code : codes)
+        if (const auto flag = ResultFlagTable::find(code))
+          flags.Add(QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber));
+      known = m_flagSets.emplace(codes, std::move(flags)).first;
+    }
+    return std::make_shared<FlagCollection>(known->second);
   });
 }
 
@@ -436,23 +448,6 @@ QString ResultFormatWrapper::ConcatenateFlags() const {
     }
     return joined;
   });
-}
-
-const ResultFormatWrapper::FlagTexts* ResultFormatWrapper::flagTextsOf(int32_t code) const {
-  // An export formats thousands of results with the same few flags: each code's texts are made once
-  // for the language they are read in.
-  const int32_t language = m_objString ? m_objString->Language() : platform::TextServer::processLanguage();
-  if (language != m_flagTextsLanguage) {
-    m_flagTexts.clear();
-    m_flagTextsLanguage = language;
-  }
-  const auto known = m_flagTexts.find(code);
-  if (known != m_flagTexts.end()) return known->second ? &*known->second : nullptr;
-  std::optional<FlagTexts> texts;
-  if (const auto flag = ResultFlagTable::find(code))
-    texts = FlagTexts{QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber)};
-  const auto added = m_flagTexts.emplace(code, std::move(texts)).first;
-  return added->second ? &*added->second : nullptr;
 }
 
 QString ResultFormatWrapper::textOf(int32_t lTextNumber) const {

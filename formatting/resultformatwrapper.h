@@ -39,9 +39,9 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
@@ -137,11 +137,6 @@ class ResultFormatWrapper {
   std::shared_ptr<FlagCollection> ConvertFlagsToString(const std::vector<int32_t>& codes) const;
   // The text of a text number from the server Init kept, or from a process-language server.
   QString textOf(int32_t lTextNumber) const;
-  // A flag code's mnemonic and text; null for a code the flag table lacks.
-  struct FlagTexts {
-    QString mnemonic, text;
-  };
-  const FlagTexts* flagTextsOf(int32_t code) const;
 
   std::shared_ptr<platform::db::Connection> m_objConnection;
   QHash<int32_t, TestInputs> m_tests;  // by Tests_ID
@@ -155,9 +150,9 @@ class ResultFormatWrapper {
   bool m_bInReviewRange = false;
   QString m_sResult;
   std::shared_ptr<FlagCollection> m_colFlags;
-  // The flag texts made so far, by code, in the language of m_flagTextsLanguage.
-  mutable std::unordered_map<int32_t, std::optional<FlagTexts>> m_flagTexts;
-  mutable int32_t m_flagTextsLanguage = -1;
+  // The flags of each list of codes made so far, in the language of m_flagSetsLanguage.
+  mutable std::map<std::vector<int32_t>, FlagCollection> m_flagSets;
+  mutable int32_t m_flagSetsLanguage = -1;
   QString m_sUnits;
   bool m_bAdjustmentAfterAnalysis = false;
   bool m_bQCFailed = false;

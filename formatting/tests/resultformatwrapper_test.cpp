@@ -144,6 +144,10 @@ TEST_F(ResultFormatWrapperTest, FlagTextsFollowTheLanguageInForceAtEachResult) {
   };
   ASSERT_NE(textOf(1229, globals::GERMAN), textOf(1229));
   EXPECT_EQ(format(), textOf(1229));
+  // Each result's collection is its own: what a caller does to one reaches no later result.
+  formatter.Flags()->Add(QStringLiteral("NOTE"), QStringLiteral("kept by the caller"));
+  EXPECT_EQ(format(), textOf(1229));
+  EXPECT_EQ(formatter.Flags()->Count(), 1);
   platform::TextServer::setProcessLanguage(globals::GERMAN);
   EXPECT_EQ(format(), textOf(1229, globals::GERMAN));
   EXPECT_EQ(formatter.Flags()->Item(QStringLiteral("HI")), textOf(1229, globals::GERMAN));
