@@ -81,8 +81,9 @@ class ExportBenchDatabase {
   QTemporaryDir m_dir;
 };
 
-void exportThroughTheProgram(const QString& file) {
-  outfeed::ExportRowGatherer gatherer;
+// One export as the export window makes it: the window keeps one gatherer (its formatter, connection
+// and prepared statements) from its load on for every export, as the plain side keeps its connection.
+void exportThroughTheProgram(outfeed::ExportRowGatherer& gatherer, const QString& file) {
   outfeed::ExportList list;
   outfeed::ExportSelection selection;
   selection.dtStartDate = dayStart();
@@ -334,7 +335,8 @@ void ExportToFileAgainstPlain(benchmark::State& state) {
   sqlite3_open_v2(database.path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
   const QString programFile = database.filePath("ResultData.txt");
   const std::string plainFile = database.filePath("PlainData.txt").toStdString();
-  const auto program = [&] { exportThroughTheProgram(programFile); };
+  outfeed::ExportRowGatherer gatherer;
+  const auto program = [&] { exportThroughTheProgram(gatherer, programFile); };
   const FlagTexts flagTexts = FlagTexts::fromCatalogue();
   const auto plain = [&] { exportPlain(db, plainFile, flagTexts); };
   program();

@@ -4,6 +4,9 @@
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
 
+#include <QDate>
+#include <limits>
+
 namespace strongbox {
 
 using platform::OleDate;
@@ -11,8 +14,15 @@ using platform::VariantConvert;
 
 bool KitExpiry::expiredAt(double expiryDate, double moment) {
   // Calendar days, not a last second: no moment of the printed day (23:59:59.6 rounds into the next) is
-  // judged one way by one door and the other way by another.
-  return OleDate::toDate(moment) > OleDate::toDate(OleDate::datePart(expiryDate));
+  // judged one way by one door and the other way by another. The results asked about one after the
+  // other mostly share their kit: its day is kept for the next question of this thread.
+  thread_local double lastExpiryDate = std::numeric_limits<double>::quiet_NaN();
+  thread_local QDate lastExpiryDay;
+  if (!(expiryDate == lastExpiryDate)) {
+    lastExpiryDay = OleDate::toDate(OleDate::datePart(expiryDate));
+    lastExpiryDate = expiryDate;
+  }
+  return OleDate::toDate(moment) > lastExpiryDay;
 }
 
 bool KitExpiry::expiredAt(const QVariant& expiryDate, double moment) {

@@ -416,11 +416,22 @@ std::vector<int32_t> ResultFormatWrapper::SortFlags(const std::vector<int32_t>& 
 
 std::shared_ptr<FlagCollection> ResultFormatWrapper::ConvertFlagsToString(const std::vector<int32_t>& codes) const {
   return kTrail.plain("ConvertFlagsToString", [&] {
-    auto flags = std::make_shared<FlagCollection>();
-    for (int32_t code : codes)
-      if (const auto flag = ResultFlagTable::find(code))
-        flags->Add(QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber));
-    return flags;
+    // An export formats thousands of results with the same few flags: each list of codes is made into
+    // its mnemonics and texts once for the language in force, and each result gets a copy of its own.
+    const int32_t language = m_objString ? m_objString->Language() : platform::TextServer::processLanguage();
+    if (language != m_flagSetsLanguage) {
+      m_flagSets.clear();
+      m_flagSetsLanguage = language;
+    }
+    auto known = m_flagSets.find(codes);
+    if (known == m_flagSets.end()) {
+      FlagCollection flags;
+      for (int32_t code : codes)
+        if (const auto flag = ResultFlagTable::find(code))
+          flags.Add(QString::fromLatin1(flag->mnemonic), textOf(flag->textNumber));
+      known = m_flagSets.emplace(codes, std::move(flags)).first;
+    }
+    return std::make_shared<FlagCollection>(known->second);
   });
 }
 

@@ -39,6 +39,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -149,6 +150,9 @@ class ResultFormatWrapper {
   bool m_bInReviewRange = false;
   QString m_sResult;
   std::shared_ptr<FlagCollection> m_colFlags;
+  // The flags of each list of codes made so far, in the language of m_flagSetsLanguage.
+  mutable std::map<std::vector<int32_t>, FlagCollection> m_flagSets;
+  mutable int32_t m_flagSetsLanguage = -1;
   QString m_sUnits;
   bool m_bAdjustmentAfterAnalysis = false;
   bool m_bQCFailed = false;

@@ -131,6 +131,36 @@ TEST_F(ResultFormatWrapperTest, WithoutATextServerTheProcessLanguageSpeaks) {
   EXPECT_EQ(formatter.ConcatenateFlags(), textOf(1229));
 }
 
+// The flags' texts speak the language in force at each result: a process language set while the
+// formatter lives, or the language its text server was given since.
+TEST_F(ResultFormatWrapperTest, FlagTextsFollowTheLanguageInForceAtEachResult) {
+  StoredResult flagged;
+  flagged.dose = 12.0;
+  const int32_t flaggedId = db.store(flagged);
+  ResultFormatWrapper formatter;
+  const auto format = [&] {
+    EXPECT_EQ(formatter.FormatResult(flaggedId, false), QStringLiteral("12.0"));
+    return formatter.ConcatenateFlags();
+  };
+  ASSERT_NE(textOf(1229, globals::GERMAN), textOf(1229));
+  EXPECT_EQ(format(), textOf(1229));
+  // Each result's collection is its own: what a caller does to one reaches no later result.
+  formatter.Flags()->Add(QStringLiteral("NOTE"), QStringLiteral("kept by the caller"));
+  EXPECT_EQ(format(), textOf(1229));
+  EXPECT_EQ(formatter.Flags()->Count(), 1);
+  platform::TextServer::setProcessLanguage(globals::GERMAN);
+  EXPECT_EQ(format(), textOf(1229, globals::GERMAN));
+  EXPECT_EQ(formatter.Flags()->Item(QStringLiteral("HI")), textOf(1229, globals::GERMAN));
+  platform::TextServer::setProcessLanguage(globals::ENGLISH);
+  EXPECT_EQ(format(), textOf(1229));
+
+  const auto speaker = std::make_shared<platform::TextServer>(globals::GERMAN);
+  formatter.Init(speaker);
+  EXPECT_EQ(format(), textOf(1229, globals::GERMAN));
+  speaker->setLanguage(globals::ENGLISH);
+  EXPECT_EQ(format(), textOf(1229));
+}
+
 TEST_F(ResultFormatWrapperTest, TestsAndDecimalFormatAreReadWhenTheFormatterIsMade) {
   ResultFormatWrapper before;
   before.Init(server(globals::ENGLISH));
