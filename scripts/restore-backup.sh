@@ -29,6 +29,8 @@ trap 'ended "stopped by a hang-up (SIGHUP: the terminal or the connection closed
 # Any other end (a signal the script does not trap, such as SIGUSR1 or SIGPIPE, or a command that failed
 # unforeseen) while databases are set aside puts them back too; the script's own ends say their reason.
 # (bash ends by such a signal after the trap, whatever exit code the trap gives.)
+# A command holds one command substitution at most (one nested in it runs in its own shell): bash (5.2)
+# cannot run a trap that falls between two of one command's, and would end with exit code 2, not the stop.
 unforeseen() { echo "a command failed unforeseen, or a signal it does not stop on (such as SIGUSR1, SIGALRM or SIGPIPE) ended it (last exit code $1)"; }
 trap 'status=$?; [ "$finished" = 1 ] || [ "$own_end" = 1 ] || ended "ended before every database was restored: $(unforeseen "$status")" "$((status == 0 ? 1 : status))"' EXIT
 
@@ -98,7 +100,8 @@ lock_holder() {
       '$2 == "FLOCK" && $6 == id { print $5; exit }' /proc/locks 2>/dev/null || true)"
   fi
   if [ -z "$pid" ] || [ "$pid" -le 0 ] 2>/dev/null; then printf 'a process the system does not name'; return 0; fi
-  account="$(ps -o user= -p "$pid" 2>/dev/null || true)" command="$(ps -o args= -p "$pid" 2>/dev/null || true)"
+  account="$(ps -o user= -p "$pid" 2>/dev/null || true)"
+  command="$(ps -o args= -p "$pid" 2>/dev/null || true)"
   printf 'process %s of the account %s (%s)' "$pid" "${account:-that cannot be read}" "${command:-its command cannot be read}"
 }
 folder_held() { busy "the data folder $folder is in use: its lock file $1 is held by $(lock_holder "$1") (a host, or a program \
@@ -169,7 +172,9 @@ done
 # Each database goes aside under its own file name: two of one name cannot share the aside folder.
 for i in 1 2; do
   for ((j = 0; j < i; j++)); do
-    [ "$(basename "${targets[$i]}")" != "$(basename "${targets[$j]}")" ] ||
+    named_i="$(basename "${targets[$i]}")"
+    named_j="$(basename "${targets[$j]}")"
+    [ "$named_i" != "$named_j" ] ||
       fail "PATHS/${keys[$i]} and PATHS/${keys[$j]} of $settings name databases of one file name, ${targets[$i]} and ${targets[$j]}"
   done
 done
@@ -245,8 +250,11 @@ is_run_copy() {
   local copy name moment next="" sum
   # The copy as the restore put it in place, its keys raised: known by the sum noted when it was made.
   sum="$(restored_sum "$1")"
-  if [ -n "$aside" ] && [ -s "$sum" ] && [ "$(sha256sum <"${targets[$1]}" | cut -d ' ' -f 1)" = "$(cat -- "$sum")" ]; then
-    return 0
+  if [ -n "$aside" ] && [ -s "$sum" ]; then
+    local now noted
+    now="$(sha256sum <"${targets[$1]}" | cut -d ' ' -f 1)" || now=""
+    noted="$(cat -- "$sum")" || noted=""
+    [ "$now" != "$noted" ] || return 0
   fi
   if [ -n "${chosen[$1]:-}" ]; then
     # Its status given explicitly: a bare return in a trap's put-back would give the status from before the trap.
@@ -271,7 +279,7 @@ is_run_copy() {
   return 1
 }
 put_databases_back() {
-  local i target base suffix failed=0
+  local i target base suffix sum failed=0
   for i in "${!targets[@]}"; do
     target="${targets[$i]}" base="$(basename "${targets[$i]}")"
     [ -d "$target.restoring" ] || rm -f "$target.restoring" || failed=1
@@ -286,7 +294,8 @@ put_databases_back() {
       fi
       rm -f "$target" || { echo "$0: $target, restored before the restore stopped, could not be removed; remove it by hand" >&2; failed=1; }
     fi
-    rm -f "$(restored_sum "$i")" "$(restored_sum "$i").part" || failed=1
+    sum="$(restored_sum "$i")"
+    rm -f "$sum" "$sum.part" || failed=1
     for suffix in "" -wal -shm -journal; do
       [ -e "$aside/$base$suffix" ] || continue
       mv -T "$aside/$base$suffix" "$target$suffix" ||
@@ -339,7 +348,9 @@ put_back() { # the reason, the exit code
   trap - EXIT
   if put_databases_back && all_put_back; then
     # Nothing was restored: no work was taken away, and no start is to say so.
-    rm -f "$(work_list)" "$(work_record)"
+    list_file="$(work_list)"
+    record_file="$(work_record)"
+    rm -f "$list_file" "$record_file"
     note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     rm -f "$marker.part" "$marker"
     remove_aside
@@ -385,7 +396,9 @@ prepare_copy() { # an index into targets, the copy beside its place
   fi
   said="$("$restored_keys" "${arguments[@]}")" || return 1
   restored_said+="${said:+$said$'\n'}"
-  sha256sum <"$2" | cut -d ' ' -f 1 >"$(restored_sum "$1").part" && mv -T "$(restored_sum "$1").part" "$(restored_sum "$1")" || return 1
+  local sum
+  sum="$(restored_sum "$1")"
+  sha256sum <"$2" | cut -d ' ' -f 1 >"$sum.part" && mv -T "$sum.part" "$sum" || return 1
   if [ "$1" = 0 ] && [ -e "$(work_list)" ]; then note_work_list add || return 1; fi
 }
 copy_in() {
@@ -465,7 +478,9 @@ if [ "$mode" != restore ]; then
       echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
       exit 1
     fi
-    rm -f "$(work_list)" "$(work_record)"
+    list_file="$(work_list)"
+    record_file="$(work_record)"
+    rm -f "$list_file" "$record_file"
     note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     own_end=1
     rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
@@ -680,19 +695,22 @@ all_the_same() { printf 'to restore it all the same, in place of this folder'"'"
 if [ "$mode" = restore ] && ! is_own "$run" && [ "$another" = 0 ]; then
   own_id_said="it has no id of its own yet"
   [ -z "$own_id" ] || own_id_said="its id is $own_id"
+  # One command substitution to a command (see the traps above).
+  maker="$(record_maker)"
+  same="$(all_the_same)"
   # Under this folder's id, or (made on this machine) under the id it had before: not among the runs it made.
   if [ "$record_id" = "$own_id" ] || { [ "$record_owner" = namesake ] && ! on_another_machine; }; then
-    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder: it is not \
-among the runs this folder made, as its file VARENLUX1000.folder lists them (--list shows the runs and their folders; $(all_the_same))"
+    fail "the backup run of ${mains[$run]} in $backups was made by $maker, not by this data folder $folder: it is not \
+among the runs this folder made, as its file VARENLUX1000.folder lists them (--list shows the runs and their folders; $same)"
   elif on_another_machine; then
-    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder ($own_id_said): \
-restore it on that machine (--list shows the runs and their folders; $(all_the_same))"
+    fail "the backup run of ${mains[$run]} in $backups was made by $maker, not by this data folder $folder ($own_id_said): \
+restore it on that machine (--list shows the runs and their folders; $same)"
   elif [ "$record_folder" = "$real_folder" ]; then
-    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder ($own_id_said) \
-(--list shows the runs and their folders; $(all_the_same))"
+    fail "the backup run of ${mains[$run]} in $backups was made by $maker, not by this data folder ($own_id_said) \
+(--list shows the runs and their folders; $same)"
   fi
   fail "the backup run of ${mains[$run]} in $backups is the data folder ${record_folder:-(not named)}'s, not this data folder $folder's: \
-restore it with that folder's settings (--list shows the runs and their folders; $(all_the_same))"
+restore it with that folder's settings (--list shows the runs and their folders; $same)"
 fi
 taken_anyway=""
 if [ "$mode" = restore ] && ! is_own "$run"; then

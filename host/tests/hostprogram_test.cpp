@@ -1719,17 +1719,21 @@ TEST(RestoreBackupScript, RestoresWithinOneSecondEachSetTheDatabasesAsideInAFold
 // leaves no database that was not there before, whatever the data folder's name holds (names are compared
 // as text, never as patterns); a signal the script does not stop on (SIGUSR1) ends it through its exit
 // trap, which puts back too; the backup folder's lock held (by a backup run, or any program) makes it
-// refuse, naming the process that holds it.
+// refuse, naming the process that holds it. A stop that comes while the script reads the names of the
+// databases, as a command's first command substitution ends and before its second (where bash 5.2 cannot
+// run a trap: it ends with exit code 2), is said and ended as any stop.
 TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
   struct Case {
     std::string name;
     const char* folderName;
-    int signal;             // sent while the errors database is copied (0: none)
+    int signal;             // sent as the command `seamCommand` with arguments like `seamPattern` ends (0: none)
     bool mainMissing;       // the main database not there before the restore
     bool copyFails;         // the errors database's copy cannot be made
     bool backupRunWorking;  // a backup run holds the backup folder
     int exitCode;
     const char* said;
+    const char* seamCommand = "sync";  // by default, while the errors database is copied
+    const char* seamPattern = "*Errors.db.restoring";
   };
   std::vector<Case> all = {
       {"a hang-up", "data", SIGHUP, false, false, false, 129, "stopped by a hang-up (SIGHUP"},
@@ -1739,6 +1743,10 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
       {"the backup folder's lock held", "data", 0, false, false, true, 8, "/backups is held by process "},
       {"SIGUSR1, which it does not trap", "data", SIGUSR1, false, false, false, 128 + SIGUSR1,
        "ended before every database was restored"},
+      {"SIGTERM as the names of the databases are compared", "data", SIGTERM, false, false, false, 143, "stopped by SIGTERM",
+       "basename", "*Languages.db"},
+      {"Ctrl-C as the names of the databases are compared", "data", SIGINT, false, false, false, 130,
+       "stopped by Ctrl-C (SIGINT)", "basename", "*Languages.db"},
   };
   // A failed copy and a Ctrl-C in folders whose names a pattern would read otherwise.
   for (const char* folderName : {"RB[1]", "R*B", "R?B", "R B"}) {
@@ -1758,9 +1766,9 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
       ASSERT_TRUE(QDir().mkpath(folder + "/VARENLUX1000Errors.db.restoring"));
     }
     QProcessEnvironment environment = withSettingsOf(folder);
-    // The script's `sync` of the errors database's copy: the signal reaches the script then.
+    // The signal reaches the script as the seam's command ends.
     if (c.signal != 0) {
-      ASSERT_TRUE(putSeam(dir.filePath("bin"), {"sync", "*Errors.db.restoring", c.signal}, environment));
+      ASSERT_TRUE(putSeam(dir.filePath("bin"), {c.seamCommand, c.seamPattern, c.signal}, environment));
     }
     const int backupFolder = ::open(QFile::encodeName(folder + "/backups").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(backupFolder, 0);
@@ -1772,12 +1780,16 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
     ::close(backupFolder);
     EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
     EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    // Refused, or stopped before a database was set aside: nothing to put back.
+    const bool setAside = !c.backupRunWorking && QLatin1String(c.seamCommand) == QLatin1String("sync");
     if (c.backupRunWorking) {
-      EXPECT_TRUE(ended.errors.contains("nothing was restored")) << ended.errors.toStdString();
       // What holds it, as the system tells: here this test's own process.
       EXPECT_TRUE(ended.errors.contains(QStringLiteral("is held by process %1 of the account ").arg(::getpid()))) << ended.errors.toStdString();
-    } else {
+    }
+    if (setAside) {
       EXPECT_TRUE(ended.errors.contains("the databases are as they were, nothing was restored")) << ended.errors.toStdString();
+    } else {
+      EXPECT_TRUE(ended.errors.contains("nothing was restored")) << ended.errors.toStdString();
     }
     if (c.copyFails) {
       ASSERT_TRUE(QDir().rmdir(folder + "/VARENLUX1000Errors.db.restoring"));
