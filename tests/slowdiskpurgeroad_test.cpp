@@ -27,8 +27,9 @@ constexpr int kCeilingMs = 600000;
 
 struct SlowPurge {
   const char* name;
-  int flushMs;      // how long each flush of the main database's log and of the data folder takes
-  bool hostStarts;  // the flush is shorter than the host's wait for the write lock
+  const char* slowFiles;  // the files whose flushes are slow (their names' endings, ':' between them)
+  int flushMs;            // how long each of those flushes takes
+  bool hostStarts;        // the flush is shorter than the host's wait for the write lock
 };
 
 class SlowDiskPurgeRoad : public ::testing::TestWithParam<SlowPurge> {
@@ -95,7 +96,7 @@ TEST_P(SlowDiskPurgeRoad, ThePurgesFirstTransactionHoldsTheLockForOneFlushAndAHo
   slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VL_SLOW_FLUSHES));
   // A sanitized program has its runtime first: the preloaded library is no instrumented code of its own.
   slowDisk.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QStringLiteral("VARENLUX1000.db-wal:/data"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QString::fromLatin1(c.slowFiles));
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_ANY_THREAD"), QStringLiteral("1"));
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QString::number(c.flushMs));
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("100000"));
@@ -123,6 +124,8 @@ TEST_P(SlowDiskPurgeRoad, ThePurgesFirstTransactionHoldsTheLockForOneFlushAndAHo
   host.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), folder, QStringLiteral("--demo-run"), QStringLiteral("1")});
   ASSERT_TRUE(host.waitForFinished(kCeilingMs));
   const QString hostSaid = said(QStringLiteral("host-said"));
+  // The disk quick again for the rest of the run (the flush under way ends as it began).
+  ASSERT_TRUE(QFile::remove(slow));
   ASSERT_TRUE(backup.waitForFinished(kCeilingMs));
   const QString backupSaid = said(QStringLiteral("backup-said"));
   SCOPED_TRACE((QStringLiteral("--- host ---\n") + hostSaid + QStringLiteral("\n--- backup run ---\n") + backupSaid +
@@ -148,8 +151,11 @@ TEST_P(SlowDiskPurgeRoad, ThePurgesFirstTransactionHoldsTheLockForOneFlushAndAHo
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskPurgeRoad,
-                         ::testing::Values(SlowPurge{"FlushShorterThanTheHostsWait", 2500, true},
-                                           SlowPurge{"FlushLongerThanTheHostsWait", 9000, false}),
+                         // The log and the data folder slow: the purge's first transaction flushed both
+                         // and its commit before it was mended. The log alone far slower than the host's
+                         // wait, however long a loaded machine takes to start the host.
+                         ::testing::Values(SlowPurge{"FlushShorterThanTheHostsWait", "VARENLUX1000.db-wal:/data", 2500, true},
+                                           SlowPurge{"FlushLongerThanTheHostsWait", "VARENLUX1000.db-wal", 30000, false}),
                          [](const ::testing::TestParamInfo<SlowPurge>& info) { return std::string(info.param.name); });
 
 }  // namespace
