@@ -151,9 +151,10 @@ TEST_P(SlowDiskPurgeRoad, ThePurgesFirstTransactionHoldsTheLockForOneFlushAndAHo
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, SlowDiskPurgeRoad,
-                         // The log and the data folder slow: the purge's first transaction flushed both
-                         // and its commit before it was mended. The log alone far slower than the host's
-                         // wait, however long a loaded machine takes to start the host.
+                         // The log and the data folder slow: a first transaction that flushed the log's
+                         // header, the folder and its commit would wait on three flushes. The log alone
+                         // far slower than the host's wait, however long a loaded machine takes to start
+                         // the host.
                          ::testing::Values(SlowPurge{"FlushShorterThanTheHostsWait", "VARENLUX1000.db-wal:/data", 2500, true},
                                            SlowPurge{"FlushLongerThanTheHostsWait", "VARENLUX1000.db-wal", 30000, false}),
                          [](const ::testing::TestParamInfo<SlowPurge>& info) { return std::string(info.param.name); });
