@@ -2,6 +2,7 @@
 // settings store) and, given a serial device, runs the instrument side headless: proxy, link test,
 // program download, home screen layer, run mode, and a line for every screen and error event; when
 // the configuration names an LIS mode, the LIS manager runs beside it and says what the LIS does.
+#include "host/backuprunholder.h"
 #include "host/databasetally.h"
 #include "host/datafolder.h"
 #include "host/demoleftovers.h"
@@ -24,6 +25,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/windowplatform.h"
 #include "platform/db/connection.h"
+#include "platform/db/enginefailure.h"
 #include "platform/serial/portsettings.h"
 #include "programs/common/quitonterminate.h"
 
@@ -288,6 +290,16 @@ int main(int argc, char** argv) {
       return kLimitsTooLow;
     }
   if (checkOnly) return 0;
+  // A database whose write lock another program held: the backup run that held it, with what to do,
+  // where one did.
+  const auto heldByABackupRun = [] {
+    const std::optional<platform::db::EngineFailure> failure = platform::db::EngineFailure::takeLast();
+    const QString note =
+        failure ? host::BackupRunHolder::note(*failure, platform::SettingsStore::value(QStringLiteral("PATHS"),
+                                                                                       QStringLiteral("PATH_TO_BACKUPS"), QString()))
+                : QString();
+    return note.isEmpty() ? QString() : QStringLiteral("; ") + note;
+  };
   try {
     if (!data.claim()) {
       QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
@@ -296,7 +308,7 @@ int main(int argc, char** argv) {
     }
     for (const QString& line : data.prepare()) print(line);
   } catch (const platform::Error& e) {
-    QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;
+    QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << heldByABackupRun() << Qt::endl;
     return 1;
   }
   // The demonstration's worklist goes in whole before the analyser's line is opened: a run whose samples
@@ -332,7 +344,7 @@ int main(int argc, char** argv) {
       if (!parser.isSet(QStringLiteral("device")))
         platform::db::Connection::open(data.mainDatabasePath())->executeScript(QStringLiteral("DELETE FROM StoredTubeModel"));
     } catch (const platform::Error& e) {
-      QTextStream(stderr) << "the demonstration's worklist could not be put in: " << e.description()
+      QTextStream(stderr) << "the demonstration's worklist could not be put in: " << e.description() << heldByABackupRun()
                           << "; the analyser's line was not opened" << Qt::endl;
       return kWorklistRefused;
     }

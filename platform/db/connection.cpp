@@ -321,6 +321,19 @@ void Connection::executeScript(const QString& sql) {
   }
 }
 
+void Connection::setCommitsFlushedLater(bool later) {
+  simple(later ? QStringLiteral("PRAGMA synchronous=NORMAL") : QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void Connection::flushLog() {
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods) return;
+  const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+  if (rc != SQLITE_OK)
+    throw DbError::fromEngineMessage(rc, QStringLiteral("the database's log could not be flushed"),
+                                     WalSideFiles::logPath(m_path));
+}
+
 void Connection::runAtomically(const std::function<void()>& work) {
   requireWritable();
   const int level = BeginTrans();

@@ -146,6 +146,18 @@ class Connection {
   // Runs `work` as one unit: inside the open transaction as a savepoint, else in a transaction of its own.
   void runAtomically(const std::function<void()>& work);
 
+  // Commits that leave the log's flush to later (true), or that flush it each (false, as opened). Such a
+  // commit holds the write lock without waiting on the disk; it is whole or not at all after a power
+  // cut, and on the disk for good once the log is flushed after it (the next flushing commit of any
+  // connection, a checkpoint, flushLog()): for work that is simply done again when a power cut took it
+  // back (a purge). Only the commit that begins the log anew (after a checkpoint took all of it) still
+  // waits for one flush: the engine flushes the log's new header before anything follows it.
+  void setCommitsFlushedLater(bool later);
+  // Flushes the log file to the disk now, outside any transaction (nothing when it is not open). The
+  // first flush of the log by a connection flushes its folder too (the engine's rule for a file it may
+  // have made): done here, it waits on no lock.
+  void flushLog();
+
   // Schema facts, read once per table and kept; nothing when no such table or view exists.
   std::shared_ptr<const TableInfo> tableInfo(const QString& table);
   // Forgets the kept schema facts, query plans and idle statements (after the schema was changed).

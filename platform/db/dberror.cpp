@@ -83,7 +83,8 @@ platform::Error DbError::fromEngine(sqlite3* db, int resultCode, const QString& 
   const int systemError = systemErrorOf(db, resultCode);
   const QString lockWait = primary == SQLITE_BUSY && db ? WriteLockWait::whyGivenUp(db) : QString();
   EngineFailure::note({(extended & 0xFF) == primary ? extended : resultCode, systemError, databaseFile(db, file), lockWait,
-                       !lockWait.isEmpty() && WriteLockWait::givenUpOnOwnHolder(db)});
+                       !lockWait.isEmpty() && WriteLockWait::givenUpOnOwnHolder(db),
+                       lockWait.isEmpty() ? 0 : WriteLockWait::holderGivenUpOn(db)});
   const QString why = !lockWait.isEmpty() ? lockWait
                       : systemError == 0  ? QString()
                                           : QString::fromLocal8Bit(std::strerror(systemError));

@@ -23,6 +23,7 @@ class WalSideFiles {
   // do). Answers whether it is in place (false only where the engine offers no way to do it).
   static bool allocateIndexBeforeMapping();
   static QString indexPath(const QString& databasePath) { return databasePath + QStringLiteral("-shm"); }
+  static QString logPath(const QString& databasePath) { return databasePath + QStringLiteral("-wal"); }
 };
 
 }  // namespace platform::db

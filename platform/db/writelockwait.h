@@ -6,7 +6,7 @@
 // connections to the next, or one of them writes or flushes the file or its log (a slow disk makes a
 // commit take seconds). Only a holder of this process that did nothing of that for the whole wait is
 // given up on, as is another program. Why the wait was given up is told with the engine's "database is
-// locked" (whyGivenUp).
+// locked" (whyGivenUp), with the process of another program that held it where the system names it.
 #include <QString>
 
 #include <chrono>
@@ -27,6 +27,9 @@ class WriteLockWait {
   static QString whyGivenUp(sqlite3* db);
   // That wait was given up on a connection of this program (not another program).
   static bool givenUpOnOwnHolder(sqlite3* db);
+  // The process of the other program that held the lock when that wait was given up; 0 when the system
+  // did not name one.
+  static qint64 holderGivenUpOn(sqlite3* db);
   // How often, in this process, a wait went on past its length because this process's own holder of
   // the lock was working.
   static uint64_t waitsPastTheirLength();

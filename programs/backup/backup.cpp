@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QVariant>
 
@@ -173,6 +174,8 @@ void Backup::warn(int32_t number, const QString& text) {
 
 void Backup::BackupAndArchive() {
   kTrail.plain("BackupAndArchive", [&] {
+    // The backup folder's lock, taken with the copies, goes with the run however it ends.
+    const auto release = qScopeGuard([this] { m_folderLock.reset(); });
     checkRetention();
     if (m_listener) m_listener->BackupStarted();
     QStringList databases{m_mainDatabase, m_errorsDatabase, m_languagesDatabase};
@@ -240,10 +243,12 @@ void Backup::BackupFiles(const QList<Source>& files) {
     }
     // Another run in this folder (another account's, or one with another temporary folder) would take
     // this run's partial copies for leftovers, and this run its: one run at a time works here.
-    BackupFolderLock folderLock(m_backupFolder);
-    if (!folderLock.tryLock())
+    auto folderLock = std::make_unique<BackupFolderLock>(m_backupFolder);
+    if (!folderLock->tryLock())
       throw platform::Error(BackupError::FolderInUse, QString(),
                             m_textServer->GetText(BackupText::FolderInUse).arg(m_backupFolder, platform::LockHolder::of(m_backupFolder)));
+    // Held to the run's end: the purge and the compaction are this run's work too.
+    m_folderLock = std::move(folderLock);
     // The copies land in the backup folder: its file system is the one that must hold them.
     const int64_t available = m_freeSpace(m_backupFolder);
     progress(m_textServer->GetText(BackupText::ProgressSpace).arg(sizeText(total), sizeText(available), m_backupFolder));

@@ -20,8 +20,9 @@
 // that order cannot be told the rotation removes none and says so. A run never writes over a name the
 // backup folder holds nor removes its own copies.
 //
-// A run holds the backup folder's lock while it works there (a second run on the folder, whoever starts
-// it, is refused with FolderInUse), and first removes the partial copies (".bak.part") that a run ended
+// A run holds the backup folder's lock from its copies to the end of its compaction (a second run on the
+// folder, whoever starts it, is refused with FolderInUse; a program that finds the main database's write
+// lock held asks that lock whether the holder is a backup run), and first removes the partial copies (".bak.part") that a run ended
 // mid-copy left: with the lock held, no other run can be writing them. It copies every
 // file before any old copy is deleted: a copy that fails (a full disk, no inodes left) removes the
 // copies the run made before it, so the folder never holds fewer whole sets than before the run, and
@@ -50,6 +51,7 @@ class Connection;
 namespace safekeep {
 
 class BackupCopies;
+class BackupFolderLock;
 class BackupRunRecords;
 
 class Backup {
@@ -167,6 +169,8 @@ class Backup {
 
   std::unique_ptr<platform::TextServer> m_textServer;
   std::shared_ptr<platform::db::Connection> m_connection;
+  // Held from the copies to the end of the run.
+  std::unique_ptr<BackupFolderLock> m_folderLock;
   QString m_backupFolder;
   QString m_mainDatabase;
   QString m_errorsDatabase;

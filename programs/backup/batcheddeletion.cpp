@@ -1,8 +1,10 @@
 #include "programs/backup/batcheddeletion.h"
 
+#include "platform/core/error.h"
 #include "platform/db/connection.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QVariant>
 
 #include <algorithm>
@@ -32,7 +34,27 @@ int BatchedDeletion::run(const QString& table, const QString& key, const QString
     bounds << last << upTo << m_chunk;
     return m_database.scalar(endOfChunk, bounds);
   };
+  // The transactions commit without waiting on the disk: each holds the lock for its deletions alone
+  // (the one that begins the log anew for one flush of its header). The connection's first flush of the
+  // log, which flushes the folder too, is made before the first, and the log is flushed after the last.
+  if (!m_logFlushedBefore) {
+    m_database.flushLog();
+    m_logFlushedBefore = true;
+  }
+  m_database.setCommitsFlushedLater(true);
   int deleted = 0;
+  const auto flushed = [&] {
+    m_database.setCommitsFlushedLater(false);
+    if (deleted > 0) m_database.flushLog();
+  };
+  // However the deletion ends, what it deleted is flushed; a failure to flush it then does not hide the
+  // failure that ended it.
+  auto onFailure = qScopeGuard([&] {
+    try {
+      flushed();
+    } catch (const platform::Error&) {
+    }
+  });
   for (;;) {
     if (m_beforeBatch) m_beforeBatch();
     // Whether there is anything to delete is read without the write lock.
@@ -76,6 +98,8 @@ int BatchedDeletion::run(const QString& table, const QString& key, const QString
     m_sinceBatch.start();
     if (batchDone) batchDone(deleted);
   }
+  onFailure.dismiss();
+  flushed();
   return deleted;
 }
 

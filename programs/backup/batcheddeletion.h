@@ -1,12 +1,18 @@
 #pragma once
 // A deletion of many rows that never holds the database's write lock for long: the rows a condition
 // chooses go in the order of their keys, in chunks, as many chunks in one transaction as fit in its
-// budget of kTargetMs, the commit's flush counted in it. How long a chunk costs, its share of the
-// commit's flush included, is learnt from the transactions before (a loaded disk flushes slowly): a
+// budget of kTargetMs, its commit counted in it. The commits do not wait for the disk's flush
+// (Connection::setCommitsFlushedLater): a transaction holds the lock for its deletions alone, and the
+// one that begins the log anew (after a checkpoint took all of it) for the one flush of the log's new
+// header besides. The connection's first flush of the log, which flushes the folder too, is made before
+// the first transaction, outside the lock, and the log is flushed again after the last, so that what a
+// deletion took is on the disk when it returns, however it ended; a power cut during a deletion may bring
+// back the rows of the transactions since, which a purge takes again at its next run. How long a chunk
+// costs, its share of the commit included, is learnt from the transactions before (a loaded disk is slow): a
 // transaction takes no more chunks than that cost fits in the budget, and stops early when its
 // deletions alone reach it. A chunk whose cost alone passes the budget is halved (down to kMinChunk
-// rows), and grows back to kChunk rows when the disk is quick again: past one chunk and the flush of its
-// pages, nothing shortens a transaction. After each transaction the lock is left free, before the next
+// rows), and grows back to kChunk rows when the disk is quick again: past one chunk (and the flush of the
+// log's new header), nothing shortens a transaction. After each transaction the lock is left free, before the next
 // one of any table, for twice as long as it was held: the engine's busy wait sleeps between two tries
 // at most about half as long as it has waited so far (up to 100 ms), so a program that began to wait
 // during the transaction (a host storing what its analyser sends) takes the lock in that time. What was
@@ -32,7 +38,7 @@ class BatchedDeletion {
  public:
   static constexpr int kChunk = 256;
   static constexpr int kMinChunk = 16;
-  // A transaction's budget: its deletions and its commit's flush together.
+  // A transaction's budget: its deletions and its commit together.
   static constexpr int kTargetMs = 50;
   static constexpr int kFreeMs = 2;  // the least time the lock is left free after a transaction
 
@@ -60,6 +66,7 @@ class BatchedDeletion {
   // The rows of a chunk now, and what a chunk cost in the last transaction, its commit included (ms).
   int m_chunk = kChunk;
   double m_chunkMs = 0;
+  bool m_logFlushedBefore = false;
 };
 
 }  // namespace safekeep

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 #include "platform/db/processdescriptors.h"
+#include "platform/db/tests/otherprogram.h"
 #include "platform/core/testing/loopfilesystem.h"
 #include "platform/core/testing/smalltmpfs.h"
 
@@ -72,46 +73,6 @@ Outcome inChildProcess(const std::function<QString()>& work) {
   return outcome;
 }
 
-// Another program that has the database open and stays idle until told to end: while it holds the
-// log's index, an opener maps the index file as it finds it.
-class OtherProgram {
- public:
-  explicit OtherProgram(const QString& path) {
-    if (::pipe(m_ready) != 0 || ::pipe(m_end) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      sqlite3* db = nullptr;
-      int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-      if (code == SQLITE_OK) code = sqlite3_exec(db, "SELECT count(*) FROM Results", nullptr, nullptr, nullptr);
-      const char state = code == SQLITE_OK ? 'y' : 'n';
-      if (::write(m_ready[1], &state, 1) == 1) {
-        char end;
-        if (::read(m_end[0], &end, 1) < 0) code = SQLITE_ERROR;
-      }
-      sqlite3_close(db);
-      ::_exit(code == SQLITE_OK ? 0 : 1);
-    }
-    char state = 'n';
-    if (m_pid > 0 && ::read(m_ready[0], &state, 1) == 1) m_holding = state == 'y';
-  }
-  ~OtherProgram() {
-    if (m_pid > 0) {
-      const char end = 'e';
-      if (::write(m_end[1], &end, 1) != 1) ::kill(m_pid, SIGTERM);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-    for (int fd : {m_ready[0], m_ready[1], m_end[0], m_end[1]})
-      if (fd >= 0) ::close(fd);
-  }
-  bool holding() const { return m_holding; }
-
- private:
-  int m_ready[2] = {-1, -1};
-  int m_end[2] = {-1, -1};
-  pid_t m_pid = -1;
-  bool m_holding = false;
-};
-
 qint64 countRows(const QString& path) {
   auto connection = Connection::open(path);
   return connection->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong();
@@ -152,7 +113,7 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
   for (const Opener& opener : openers) {
     SCOPED_TRACE(opener.name);
     {
-      OtherProgram other(path);
+      testing::OtherProgram other(path, "SELECT count(*) FROM Results");
       ASSERT_TRUE(other.holding());
       // The index as an earlier program may leave it: its full size, without the blocks behind it.
       const qint64 size = QFileInfo(index).size();

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/enginefailure.h"
 #include "platform/db/tests/fulldiskvfs.h"
+#include "platform/db/tests/otherprogram.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -122,8 +123,29 @@ TEST(WriteLockWait, AHolderThatDoesNothingWithTheDiskIsGivenUpOnAndNamed) {
     ASSERT_TRUE(waiter.failure().has_value());
     EXPECT_EQ(waiter.failure()->resultCode & 0xFF, SQLITE_BUSY);
     EXPECT_EQ(waiter.failure()->heldByThisProgram, c.ofThisProgram);
+    // Held from within this process, by no other program's process.
+    EXPECT_EQ(waiter.failure()->lockHolder, 0);
     EXPECT_TRUE(waiter.failure()->whatToLookAt().contains(c.toLookAt)) << waiter.failure()->whatToLookAt().toStdString();
   }
+}
+
+// Held by a process of another program: the writer that gave up names that process, as the system lists
+// the holder of the engine's write lock; held by this process's own connection opened past the observing
+// file system (above), no process is named.
+TEST(WriteLockWait, AnotherProgramsProcessThatHoldsTheLockIsNamed) {
+  TestDatabase db;
+  testing::OtherProgram holder(db.path(), "BEGIN IMMEDIATE");
+  ASSERT_TRUE(holder.holding());
+  WriteOnItsThread waiter(db.path(), "INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (4, 44)");
+  const std::optional<QString> error = waiter.error();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(error->startsWith(QStringLiteral("database is locked (another program held its write lock for more than the "
+                                               "0.05 s this program waits for it: process %1 of the account ")
+                                    .arg(holder.pid())))
+      << error->toStdString();
+  ASSERT_TRUE(waiter.failure().has_value());
+  EXPECT_FALSE(waiter.failure()->heldByThisProgram);
+  EXPECT_EQ(waiter.failure()->lockHolder, holder.pid());
 }
 
 // A write the disk or the system refuses: the error says what the system said, and what to look at
