@@ -394,6 +394,12 @@ std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& s
     QCoreApplication::processEvents();
   }
   releaseInstrumentSide();
+  // Taken up after message 1 began a new run, the count is that run's already; otherwise the messages
+  // heard from here are a new run's, should the analyser's answer prove one.
+  if (m_lastBeganRun)
+    m_sinceTakeUp.reset();
+  else
+    m_sinceTakeUp.emplace();
   if (m_printsLeftRunning) {
     say(QStringLiteral("Stopping: the analyser cannot be taken up while the print thread holds the home screen layer; "
                        "start the host again: the start takes the analyser up"));
@@ -660,6 +666,10 @@ void InstrumentSession::sayWhatWasPrinted() {
 bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   if (lEventID == instrument::RawMessage) {
     const int number = instrument::RecordBuilder::byteAt(vData.toString(), instrument::RecordBuilder::kSequencePosition);
+    if (m_sinceTakeUp && m_sinceTakeUp->lastNumber != number) {
+      ++m_sinceTakeUp->messages;
+      m_sinceTakeUp->lastNumber = number;
+    }
     const auto again = std::find(m_comingAgain.begin(), m_comingAgain.end(), number);
     // A message handled before the take-up and sent again after it (its acknowledgement lost with the
     // line) is the same cycle; any other number means the analyser's numbering went its own way.
@@ -678,6 +688,8 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
         const bool newRun =
             number == 1 && (number - *m_lastCountedNumber + kStatusNumbers) % kStatusNumbers > instrument::MessageHandler::kGapLimit;
         m_runMessages = newRun ? 1 : m_runMessages + 1;
+        m_lastBeganRun = newRun;
+        if (newRun) m_sinceTakeUp.reset();
       }
     }
     m_lastCountedNumber = number;
@@ -688,6 +700,12 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
 }
 
 int InstrumentSession::thisRunsMessages() const { return m_runMessages; }
+
+void InstrumentSession::countFromTheProvedRun() {
+  if (!m_sinceTakeUp) return;
+  m_runMessages = m_sinceTakeUp->messages;
+  m_sinceTakeUp.reset();
+}
 
 void InstrumentSession::progress() {
   // One line a cycle, in words: what finished and what was printed in it, and what the analyser's
@@ -769,6 +787,7 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
                            .arg(m_home->CurrentTempReagent(), 0, 'f', 1);
       break;
     case frontdesk::HomeMain::StoppedRunClosed: {
+      countFromTheProvedRun();
       // Their reports, owed now, are printed late: they are said as an earlier run's.
       const auto closed = vData.value<QList<int32_t>>();
       for (const int32_t id : closed) m_options.earlierSamples.push_back(id);
@@ -779,6 +798,7 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
       break;
     }
     case frontdesk::HomeMain::StoppedRunWaitsAgain: {
+      countFromTheProvedRun();
       QStringList named;
       for (const int32_t id : vData.value<QList<int32_t>>()) named << sampleNamed(id);
       say(QStringLiteral("the analyser began a new run before these samples of the interrupted run were measured "

@@ -133,6 +133,8 @@ class InstrumentSession : public platform::ISubscriber {
   void progress();
   // The status messages of the analyser's run in hand, each once.
   int thisRunsMessages() const;
+  // A new run proved by the take-up (the stopped run closed): its messages count from its first.
+  void countFromTheProvedRun();
   // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
   QString sampleNamed(int32_t sampleId) const;
   // "report printed: ", or its late form for the reports of the samples an earlier run left in process.
@@ -220,6 +222,15 @@ class InstrumentSession : public platform::ISubscriber {
   // The status messages of the analyser's run in hand, each once (`cycles` counts these): a new run (its
   // message 1 far past the last one) counts from its first.
   int m_runMessages = 0;
+  // Whether the last message counted began a new run by its number. And the messages heard since the
+  // analyser was last taken up without one, each number once in a row: should the take-up prove a new run
+  // whose first numbers follow the old run's last (near the wrap of the numbers), they are that run's.
+  bool m_lastBeganRun = false;
+  struct HeardSinceTakeUp {
+    int messages = 0;
+    std::optional<int> lastNumber;
+  };
+  std::optional<HeardSinceTakeUp> m_sinceTakeUp;
   std::chrono::milliseconds m_quiet{1000};
   // Why the analyser is taken up again, in words.
   QString m_takeUpWhy;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -27,6 +28,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -1021,6 +1025,88 @@ TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterru
                                   "NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = Sam_ID)")
                        .arg(lastSample)),
             stopped.inProcess);
+}
+
+// The host and the analyser simulator as programs, the analyser's run numbered from 200 so that it passes
+// 255 and goes on at 0: switched off through its commands just as its numbers wrap, and on again once the
+// host found it quiet. The tray played again is a new run numbered from 1, close behind the old run's last
+// number (or the same number), so nothing in its numbers tells it from the old run going on: the take-up
+// proves it by its first cup. The host counts the new run's messages from its first, so that the
+// demonstration's run (its --cycles) is measured to its end: every sample finished under its name, nothing
+// left in process, and the host ends with its run.
+TEST(WrapSwitchOffRoad, ATrayPlayedAgainRightAfterTheWrapIsMeasuredToItsEnd) {
+  const struct {
+    const char* name;
+    int offAfterCycle;  // the message numbered 199 + this (mod 256) was the last before the switch-off
+  } cases[] = {
+      {"switched off after message 255", 56},
+      {"switched off after message 0", 57},
+      {"switched off after message 1, the number the new run begins with", 58},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), data + QStringLiteral("/VARENLUX1000.ini"));
+    // The analyser's commands go in as lines written into a pipe of its own, as the main job gives them.
+    const QString commandPipe = dir.filePath(QStringLiteral("commands"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(commandPipe).constData(), 0600), 0);
+    const int commands = ::open(QFile::encodeName(commandPipe).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(commands, 0);
+    const auto tell = [&](const char* command) {
+      const std::string line = std::string(command) + '\n';
+      return ::write(commands, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
+    QProcess analyser;
+    analyser.setProcessEnvironment(environment);
+    analyser.setStandardInputFile(commandPipe);
+    analyser.start(QStringLiteral(VL_ANALYSER_SIM_PROGRAM),
+                   {QStringLiteral("--cycle-ms"), QStringLiteral("100"), QStringLiteral("--first-number"), QStringLiteral("200"),
+                    QStringLiteral("--demo-run"), QStringLiteral("1")});
+    QString device;
+    ASSERT_TRUE(roadtest::waitReading(&analyser, device, [&] { return device.contains(QLatin1Char('\n')); }));
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(QStringLiteral(VL_HOST_PROGRAM),
+               {QStringLiteral("--data"), data, QStringLiteral("--device"), device.section(QLatin1Char('\n'), 0, 0),
+                QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--cycle-ms"), QStringLiteral("100"),
+                QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds});
+    QString log;
+    const bool reached = roadtest::waitReading(&host, log, [&] { return log.contains(QStringLiteral("cycle %1 of 81").arg(c.offAfterCycle)); });
+    EXPECT_TRUE(reached) << log.toStdString();
+    if (reached) {
+      EXPECT_TRUE(tell("off"));
+      const qsizetype from = log.size();
+      EXPECT_TRUE(roadtest::waitReading(
+          &host, log, [&] { return log.indexOf(QStringLiteral("The analyser sent no status message for"), from) >= 0; }))
+          << log.toStdString();
+      EXPECT_TRUE(tell("on"));
+      EXPECT_TRUE(roadtest::waitForEnd(&host, log));
+      SCOPED_TRACE(log.toStdString());
+      EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(host.exitCode(), 0);
+      EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run before these samples of the interrupted run")));
+      const auto db = platform::db::Connection::open(data + QStringLiteral("/VARENLUX1000.db"));
+      const auto count = [&](const char* sql) { return db->scalar(QString::fromLatin1(sql)).toInt(); };
+      EXPECT_EQ(count("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 20"), 8);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM Samples WHERE COALESCE(TRIM(Sam_AccessionNum), '') = ''"), 0);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39"), 15);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM Results"), 15);
+    }
+    if (host.state() != QProcess::NotRunning) {
+      host.kill();
+      host.waitForFinished();
+    }
+    tell("quit");
+    if (!analyser.waitForFinished(10000)) {
+      analyser.kill();
+      analyser.waitForFinished();
+    }
+    ::close(commands);
+  }
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("30000")});
   parser.addOption({QStringLiteral("ack-timeout-ms"), QStringLiteral("Wait for an answer (default 2000)."),
                     QStringLiteral("ms"), QStringLiteral("2000")});
+  parser.addOption({QStringLiteral("first-number"),
+                    QStringLiteral("Number of the first status message of the first run, 0 to 255 (default 1; a run "
+                                   "after a switch-off and on is numbered from 1)."),
+                    QStringLiteral("n"), QStringLiteral("1")});
   parser.addOption({QStringLiteral("demo-run"),
                     QStringLiteral("Play demonstration run N (worklist of the host's --demo-run N), then stay quiet."),
                     QStringLiteral("n")});
@@ -47,6 +51,7 @@ int main(int argc, char* argv[]) {
   SimulatorOptions options;
   options.cycleMs = commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000);
   options.ackTimeoutMs = commandLine.integerOrExit(QStringLiteral("ack-timeout-ms"), 1, 3600000);
+  options.firstSequence = commandLine.integerOrExit(QStringLiteral("first-number"), 0, 255);
   options.idleCycles = true;
   // The demonstration's carousel: reagents of the demo catalogue's tests, so that an idle analyser is a
   // healthy one to the host.
@@ -85,9 +90,9 @@ int main(int argc, char* argv[]) {
     } else if (command == "power" || command == "on") {
       // Switched off and on: a new run, numbered from the start, plays the demonstration run again.
       if (command == "power")
-        simulator.powerCycle();
+        simulator.powerCycle(1);
       else
-        simulator.switchOn();
+        simulator.switchOn(1);
       if (demo)
         for (const StatusContent& content : demo->statusMessages()) simulator.queueStatus(content);
     } else if (command == "off") {
