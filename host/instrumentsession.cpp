@@ -582,6 +582,12 @@ int InstrumentSession::samplesInProcess() {
   }
 }
 
+std::chrono::milliseconds InstrumentSession::stopBudgetLeft(std::chrono::steady_clock::time_point budgetEnd,
+                                                            std::chrono::steady_clock::time_point now) {
+  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - now), std::chrono::milliseconds(0),
+                    kStopBudget);
+}
+
 void InstrumentSession::noteStop(const std::function<bool()>& stop) {
   m_stopAsked = stop();
   if (!m_stopAsked) return;
