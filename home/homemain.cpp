@@ -242,6 +242,10 @@ void HomeMain::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
   m_errors.publish(lNumber, sSource, sAdditionalString);
 }
 
+void HomeMain::ErrorChannelOnceKept(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) {
+  m_objReckoner->whenUnitKept([this, lNumber, sSource, sAdditionalString] { ErrorChannel(lNumber, sSource, sAdditionalString); });
+}
+
 void HomeMain::publishCaught(const char* procedure, const platform::Error& error, const QString& additional) {
   m_errors.publishCaught(QString::fromLatin1(procedure), error, additional);
 }

@@ -249,6 +249,9 @@ class HomeMain : public reckoner::IMainEvents {
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
+  // The same once the unit of writes in hand is kept (at once outside a unit): an event that tells of
+  // what the unit stores; a unit not kept says nothing of it.
+  void ErrorChannelOnceKept(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
   // A caught failure, published as procedure + "|" + its own source.
   void publishCaught(const char* procedure, const platform::Error& error, const QString& additional = QString());
   // Any other exception (a step cut short by a subscript out of range), published in the same form

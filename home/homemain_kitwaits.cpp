@@ -30,14 +30,14 @@ void HomeMain::waitForKit(const DisplayTube& tube) {
   wait.replicate = tube.ReplicateNum;
   m_kitWaits.add(wait);
   const std::optional<int> message = StoppedRun::messageNumber(m_statusRecords.statusMessage());
-  ErrorChannel(FrontdeskError::ResultAwaitsKit, QStringLiteral("RotateIncubator"),
-               QStringLiteral("%1 waits for its kit: the analyser has not reported its reagent carousel to this host "
-                              "since it started (carousel position %2, assay lot %3, status message %4); the kit is "
-                              "found when the report comes")
-                   .arg(kitWaitText(wait))
-                   .arg(wait.reagentPosition)
-                   .arg(wait.assayLot)
-                   .arg(message ? QString::number(*message) : QStringLiteral("without a number")));
+  ErrorChannelOnceKept(FrontdeskError::ResultAwaitsKit, QStringLiteral("RotateIncubator"),
+                       QStringLiteral("%1 waits for its kit: the analyser has not reported its reagent carousel to this host "
+                                      "since it started (carousel position %2, assay lot %3, status message %4); the kit is "
+                                      "found when the report comes")
+                           .arg(kitWaitText(wait))
+                           .arg(wait.reagentPosition)
+                           .arg(wait.assayLot)
+                           .arg(message ? QString::number(*message) : QStringLiteral("without a number")));
 }
 
 int32_t HomeMain::KitWaitAdapter::resultAwaitingKit(int32_t sampleId, int16_t testId, int16_t assayLot) {
@@ -51,7 +51,7 @@ void HomeMain::KitWaitAdapter::readingHeld(int32_t resultId, reckoner::HeldReadi
   for (const auto& tube : m_home.m_luminometer)
     if (tube->ResultID == resultId) reading.tempStatus = tube->TempStatus;
   wait->reading = reading;
-  m_home.ErrorChannel(
+  m_home.ErrorChannelOnceKept(
       FrontdeskError::ReadingAwaitsKit, QStringLiteral("InstrumentDataRetrieval"),
       QStringLiteral("%1: its reading is kept with its count (%2 CPS) until its kit is found; it is calculated when "
                      "the analyser reports its reagent carousel")
@@ -90,12 +90,12 @@ void HomeMain::matchKitWaits() {
           result.ReplicateNum = wait.replicate;
           m_objReckoner->AssignKit(wait.resultId, probe.KitID, probe.ReagentLot);
           AdjustorSetup(wait.sampleId, probe.KitID, result, wait.sampleType, reagent ? reagent->TestID : wait.testId);
-          ErrorChannel(FrontdeskError::KitFoundLate, QStringLiteral("MatchKitWaits"),
-                       QStringLiteral("%1 found kit %2 (lot %3) as the analyser reported its reagent carousel%4")
-                           .arg(kitWaitText(wait))
-                           .arg(probe.KitID)
-                           .arg(probe.KitLot)
-                           .arg(wait.reading ? QStringLiteral("; its reading kept since is calculated now") : QString()));
+          ErrorChannelOnceKept(FrontdeskError::KitFoundLate, QStringLiteral("MatchKitWaits"),
+                               QStringLiteral("%1 found kit %2 (lot %3) as the analyser reported its reagent carousel%4")
+                                   .arg(kitWaitText(wait))
+                                   .arg(probe.KitID)
+                                   .arg(probe.KitLot)
+                                   .arg(wait.reading ? QStringLiteral("; its reading kept since is calculated now") : QString()));
           matched.push_back(wait.resultId);
         }
         for (const TubeCollection* collection : {&m_incubator, &m_luminometer}) {

@@ -31,7 +31,7 @@ void HomeMain::holdCupPlayedAgain(const CupOfRun& ofRun, int16_t cup, int16_t se
   noteCupOfRun(ofRun, again.sampleId, cup, sequence);
   m_udtCurrentSample = globals::typeSampleInfo{};
   MoveLoadChain(EmptyPosition, 0, 0, globals::STATUS_PENDING);
-  ErrorChannel(
+  ErrorChannelOnceKept(
       FrontdeskError::CupPlayedAgainHeld, QStringLiteral("RetrieveTubeData"),
       QStringLiteral("cup %1, sample number %2: played again by the analyser's run after the interrupted one, for %3, "
                      "which that run measured before it was interrupted (%4 results measured, %5 closed as "
@@ -65,16 +65,20 @@ bool HomeMain::keepReadingOfHeldCup(QVariant& vData) {
   const bool wholeCup = held.has_value();
   if (!held) held = AnalyserRunRecord::readingMeasuredBefore(*db, cup, sequence, test);
   if (!held) return false;
-  ErrorChannel(FrontdeskError::ReadingOfHeldCupKept, QStringLiteral("InstrumentDataRetrieval"),
-               QStringLiteral("cup %1, sample number %2, test %3: a reading of %4, %5: held, not stored, printed or sent | %6")
-                   .arg(cup)
-                   .arg(sequence)
-                   .arg(RetrieveTestName(test), held->described(),
-                        wholeCup ? QStringLiteral("its cup played again after its run was interrupted")
-                                 : QStringLiteral("played again, of a test measured before its run was interrupted"),
-                        m_sRawResult));
-  // Kept: the message coming again does not say it twice.
-  m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] { noteStatusRecordStored(instrument::ResultInfo); });
+  const QString kept =
+      QStringLiteral("cup %1, sample number %2, test %3: a reading of %4, %5: held, not stored, printed or sent | %6")
+          .arg(cup)
+          .arg(sequence)
+          .arg(RetrieveTestName(test), held->described(),
+               wholeCup ? QStringLiteral("its cup played again after its run was interrupted")
+                        : QStringLiteral("played again, of a test measured before its run was interrupted"),
+               m_sRawResult);
+  // Said once noted as kept: the message coming again does not say it twice, and one not noted is said
+  // when it comes again.
+  m_objReckoner->runAsOneUnit(QStringLiteral("InstrumentDataRetrieval"), [&] {
+    noteStatusRecordStored(instrument::ResultInfo);
+    ErrorChannelOnceKept(FrontdeskError::ReadingOfHeldCupKept, QStringLiteral("InstrumentDataRetrieval"), kept);
+  });
   return true;
 }
 

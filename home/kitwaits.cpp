@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace frontdesk {
 
@@ -26,6 +28,30 @@ struct UnreadableWait {
   QString problem;
 };
 
+// A whole-number field of a stored record: its key and its member.
+template <typename Record>
+struct IntegerField {
+  const char* key;
+  std::variant<int32_t Record::*, int16_t Record::*, uint8_t Record::*> member;
+};
+
+const IntegerField<KitWait> kWaitFields[] = {
+    {"resultId", &KitWait::resultId}, {"sampleId", &KitWait::sampleId},   {"sampleType", &KitWait::sampleType},
+    {"testId", &KitWait::testId},     {"assayLot", &KitWait::assayLot},   {"reagentPosition", &KitWait::reagentPosition},
+    {"cup", &KitWait::cup},           {"replicate", &KitWait::replicate},
+};
+const IntegerField<reckoner::HeldReading> kReadingFields[] = {
+    {"testId", &reckoner::HeldReading::testId},
+    {"reagentLot", &reckoner::HeldReading::reagentLot},
+    {"correctedCPS", &reckoner::HeldReading::correctedCPS},
+    {"preCount", &reckoner::HeldReading::preCount},
+    {"darkCount", &reckoner::HeldReading::darkCount},
+    {"diluentFactorId", &reckoner::HeldReading::diluentFactorId},
+    {"errorStatus", &reckoner::HeldReading::errorStatus},
+    {"tempStatus", &reckoner::HeldReading::tempStatus},
+};
+const char* const kAnalysed = "analysed";
+
 template <typename Integer>
 Integer integerOf(const QJsonObject& object, const char* key, int index) {
   const QJsonValue value = object.value(QLatin1String(key));
@@ -41,27 +67,36 @@ double realOf(const QJsonObject& object, const char* key, int index) {
   if (!value.isDouble()) throw UnreadableWait{QStringLiteral("wait %1 holds no number in %2").arg(index + 1).arg(QLatin1String(key))};
   return value.toDouble();
 }
+
+template <typename Record, size_t Count>
+QJsonObject objectOf(const Record& record, const IntegerField<Record> (&fields)[Count]) {
+  QJsonObject object;
+  for (const IntegerField<Record>& field : fields)
+    std::visit([&](auto member) { object.insert(QLatin1String(field.key), static_cast<qint64>(record.*member)); }, field.member);
+  return object;
+}
+
+// Reads the fields of wait `index` (0-based) into `record`; a missing or wrong one throws what it is.
+template <typename Record, size_t Count>
+void readFields(Record& record, const QJsonObject& object, const IntegerField<Record> (&fields)[Count], int index) {
+  for (const IntegerField<Record>& field : fields)
+    std::visit(
+        [&](auto member) {
+          using Integer = std::remove_reference_t<decltype(record.*member)>;
+          record.*member = integerOf<Integer>(object, field.key, index);
+        },
+        field.member);
+}
 }  // namespace
 
 QJsonArray KitWaits::toJson() const {
   QJsonArray array;
   for (const KitWait& wait : m_waits) {
-    QJsonObject object{{QStringLiteral("resultId"), wait.resultId},     {QStringLiteral("sampleId"), wait.sampleId},
-                       {QStringLiteral("sampleType"), wait.sampleType}, {QStringLiteral("testId"), wait.testId},
-                       {QStringLiteral("assayLot"), wait.assayLot},     {QStringLiteral("reagentPosition"), wait.reagentPosition},
-                       {QStringLiteral("cup"), wait.cup},               {QStringLiteral("replicate"), wait.replicate}};
+    QJsonObject object = objectOf(wait, kWaitFields);
     if (wait.reading) {
-      const reckoner::HeldReading& r = *wait.reading;
-      object.insert(QStringLiteral("reading"),
-                    QJsonObject{{QStringLiteral("testId"), r.testId},
-                                {QStringLiteral("reagentLot"), r.reagentLot},
-                                {QStringLiteral("correctedCPS"), r.correctedCPS},
-                                {QStringLiteral("preCount"), r.preCount},
-                                {QStringLiteral("darkCount"), r.darkCount},
-                                {QStringLiteral("diluentFactorId"), r.diluentFactorId},
-                                {QStringLiteral("errorStatus"), r.errorStatus},
-                                {QStringLiteral("tempStatus"), r.tempStatus},
-                                {QStringLiteral("analysed"), r.analysed}});
+      QJsonObject reading = objectOf(*wait.reading, kReadingFields);
+      reading.insert(QLatin1String(kAnalysed), wait.reading->analysed);
+      object.insert(QStringLiteral("reading"), reading);
     }
     array.append(object);
   }
@@ -75,27 +110,13 @@ std::optional<KitWaits> KitWaits::fromJson(const QJsonArray& array, QString& pro
       if (!array.at(i).isObject()) throw UnreadableWait{QStringLiteral("wait %1 is no object").arg(i + 1)};
       const QJsonObject o = array.at(i).toObject();
       KitWait wait;
-      wait.resultId = integerOf<int32_t>(o, "resultId", i);
-      wait.sampleId = integerOf<int32_t>(o, "sampleId", i);
-      wait.sampleType = integerOf<int32_t>(o, "sampleType", i);
-      wait.testId = integerOf<int16_t>(o, "testId", i);
-      wait.assayLot = integerOf<int16_t>(o, "assayLot", i);
-      wait.reagentPosition = integerOf<int16_t>(o, "reagentPosition", i);
-      wait.cup = integerOf<int16_t>(o, "cup", i);
-      wait.replicate = integerOf<uint8_t>(o, "replicate", i);
+      readFields(wait, o, kWaitFields, i);
       if (o.contains(QStringLiteral("reading"))) {
         if (!o.value(QStringLiteral("reading")).isObject()) throw UnreadableWait{QStringLiteral("wait %1 holds no reading").arg(i + 1)};
         const QJsonObject r = o.value(QStringLiteral("reading")).toObject();
         reckoner::HeldReading reading;
-        reading.testId = integerOf<int16_t>(r, "testId", i);
-        reading.reagentLot = integerOf<int16_t>(r, "reagentLot", i);
-        reading.correctedCPS = integerOf<int32_t>(r, "correctedCPS", i);
-        reading.preCount = integerOf<int32_t>(r, "preCount", i);
-        reading.darkCount = integerOf<int32_t>(r, "darkCount", i);
-        reading.diluentFactorId = integerOf<int32_t>(r, "diluentFactorId", i);
-        reading.errorStatus = integerOf<int32_t>(r, "errorStatus", i);
-        reading.tempStatus = integerOf<int32_t>(r, "tempStatus", i);
-        reading.analysed = realOf(r, "analysed", i);
+        readFields(reading, r, kReadingFields, i);
+        reading.analysed = realOf(r, kAnalysed, i);
         wait.reading = reading;
       }
       waits.add(wait);

@@ -33,6 +33,12 @@ void AnalyserLookout::takenUp(Clock::time_point now) {
   m_takenUpAt = now;
 }
 
+void AnalyserLookout::hostHeldUp(Clock::duration beyondTurn) {
+  if (beyondTurn <= kTurnAllowance) return;
+  m_quietSince += beyondTurn;
+  if (m_unansweredSince) *m_unansweredSince += beyondTurn;
+}
+
 bool AnalyserLookout::dueToLook(Clock::time_point now, std::chrono::milliseconds quiet) const {
   // Never before a cycle and a half: a running analyser's message may be due still. After it, once the
   // line has been quiet kLookEvery, or half the silence allowed when that is shorter.

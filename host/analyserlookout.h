@@ -16,6 +16,9 @@ class AnalyserLookout {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kLookEvery{5};
+  // How much longer than its slice a turn of the host's may take before the time beyond it counts as the
+  // host's own (hostHeldUp).
+  static constexpr std::chrono::milliseconds kTurnAllowance{100};
 
   enum class Finding {
     TakeUp,       // it answers and sends nothing: take it up
@@ -34,6 +37,10 @@ class AnalyserLookout {
   void heardHeld(Clock::time_point now);
   // The analyser was taken up (its start steps run again): it answered, and its silence counts from now.
   void takenUp(Clock::time_point now);
+  // The host's own turn at the line took `beyondTurn` longer than a turn takes (its own work, or its
+  // process not run on a busy machine): the line was not read meanwhile, so the analyser's silence does
+  // not count that time. A delay within kTurnAllowance counts as the line's.
+  void hostHeldUp(Clock::duration beyondTurn);
   Clock::time_point quietSince() const { return m_quietSince; }
   // Whether the analyser has been silent for longer than the silence allowed.
   bool silent(Clock::time_point now) const { return now - m_quietSince > m_silence; }

@@ -188,8 +188,26 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     lastMessages = m_counts.statusMessages;
     return ended;
   };
+  // The status messages counted since they were last heard, heard now (one held while the numbers before it
+  // are asked for, as held): whether there were any.
+  const auto heardSinceLast = [&](Clock::time_point now) {
+    if (m_counts.statusMessages == lastMessages) return false;
+    lastMessages = m_counts.statusMessages;
+    // A message held while the numbers before it are asked for is no message taken: an analyser taken
+    // up whose new run's first message shows a gap to the old run's number is not taken up again while
+    // the handler's asks run to their give-up.
+    if (m_command && m_command->HoldsMessageWhileAskingForAGap())
+      lookout.heardHeld(now);
+    else
+      lookout.heard(now);
+    return true;
+  };
   int outcome = kFinished;
   while (!done()) {
+    // A turn of the host's that takes much longer than its slice (its own work, a slow flush, or its
+    // process not run on a busy machine) did not read the line meanwhile: that time is no silence of the
+    // analyser's.
+    const auto turnBegan = Clock::now();
     if (wrapper->isOpen())
       wrapper->processUntil(done, kSliceMs);
     else
@@ -201,6 +219,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     sayWhatWasPrinted();
     if (m_options.betweenMessages && !done()) m_options.betweenMessages();
     const auto now = Clock::now();
+    lookout.hostHeldUp(now - turnBegan - std::chrono::milliseconds(kSliceMs));
     if (!wrapper->isOpen()) {
       // The line went away (a cable, an adapter unplugged): the run goes on once it is back.
       if (!openLineAgain(*wrapper, now)) {
@@ -219,7 +238,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       lookout.heard(now);
       continue;
     }
-    if (lookout.silent(now)) {
+    // What the turn took in is heard before the silence is judged.
+    if (lookout.silent(now) && !heardSinceLast(now)) {
       say(lookout.silenceLine(now));
       outcome = kSilent;
       break;
@@ -249,17 +269,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       }
       continue;
     }
-    if (m_counts.statusMessages != lastMessages) {
-      lastMessages = m_counts.statusMessages;
-      // A message held while the numbers before it are asked for is no message taken: an analyser taken
-      // up whose new run's first message shows a gap to the old run's number is not taken up again while
-      // the handler's asks run to their give-up.
-      if (m_command && m_command->HoldsMessageWhileAskingForAGap())
-        lookout.heardHeld(now);
-      else
-        lookout.heard(now);
-      continue;
-    }
+    if (heardSinceLast(now)) continue;
     // An ask's number byte is read as a command by an analyser in its start-up monitor ("G" begins a
     // run, "L" a download): such an ask goes only to an analyser that does not answer the link test (one
     // running still); one that answers is taken up instead, as below.
@@ -576,6 +586,12 @@ int InstrumentSession::samplesInProcess() {
     say(QStringLiteral("Cannot read %1: %2").arg(m_options.mainDatabasePath, e.description()));
     return 0;
   }
+}
+
+std::chrono::milliseconds InstrumentSession::stopBudgetLeft(std::chrono::steady_clock::time_point budgetEnd,
+                                                            std::chrono::steady_clock::time_point now) {
+  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - now), std::chrono::milliseconds(0),
+                    kStopBudget);
 }
 
 void InstrumentSession::noteStop(const std::function<bool()>& stop) {

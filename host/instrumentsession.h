@@ -104,6 +104,10 @@ class InstrumentSession : public platform::ISubscriber {
   static constexpr std::chrono::milliseconds kStopBudget{5000};
   // When the stop's budget ends (meaningful once run() ended on a stop).
   std::chrono::steady_clock::time_point stopBudgetEnd() const { return m_stopBudgetEnd; }
+  // What is left at `now` of a stop's budget that ends at `budgetEnd`: nothing once it is spent, never more
+  // than the whole budget. What the LIS may still take of what the stop handed on gets this much.
+  static std::chrono::milliseconds stopBudgetLeft(std::chrono::steady_clock::time_point budgetEnd,
+                                                  std::chrono::steady_clock::time_point now);
   // The stop left the status message in hand unanswered, after the record it was storing.
   bool messageLeftByStop() const { return m_messageLeftByStop; }
   const SessionCounts& counts() const { return m_counts; }

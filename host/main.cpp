@@ -478,11 +478,9 @@ int main(int argc, char** argv) {
     const std::optional<std::chrono::steady_clock::time_point> signalledAt = common::terminationRequestedAt();
     const std::chrono::steady_clock::time_point budgetEnd =
         signalledAt ? *signalledAt + host::InstrumentSession::kStopBudget : session.stopBudgetEnd();
-    const long long budgetLeftMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(budgetEnd - std::chrono::steady_clock::now()).count();
     const int afterStopMs =
         stopAsked() || windowClosed
-            ? static_cast<int>(std::clamp<long long>(budgetLeftMs, 0, host::InstrumentSession::kStopBudget.count()))
+            ? static_cast<int>(host::InstrumentSession::stopBudgetLeft(budgetEnd, std::chrono::steady_clock::now()).count())
             : kStopDrainMs;
     lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopDecided, afterStopMs);
     lisScreen.stop();

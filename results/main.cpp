@@ -58,6 +58,8 @@ void Main::runAsOneUnit(const QString& procedure, const std::function<void()>& b
   m_context->storeAsOneUnit(procedure, body);
 }
 
+void Main::whenUnitKept(std::function<void()> event) { m_context->raiseOrDefer(std::move(event)); }
+
 bool Main::statusRecordStored(const QString& message, int32_t record) {
   return m_context->errors.guard(QStringLiteral("statusRecordStored"), false,
                                  [&] { return m_statusRecords.isStored(message, record); });

@@ -74,6 +74,9 @@ class Main {
   // failure that any of them met, or an exception out of `body`, undoes every write of it, and the
   // exception goes on to the caller). Its events go out once the unit is kept.
   void runAsOneUnit(const QString& procedure, const std::function<void()>& body);
+  // Publishes `event` once the unit in hand is kept (at once outside a unit); a unit not kept drops it, so
+  // that no event tells of a write that was undone.
+  void whenUnitKept(std::function<void()> event);
   // The records of a status message stored already (StoredStatusRecords): whether record `record` of
   // `message` is, and noting it stored inside the unit of its writes. A failure to read or note is
   // published and counted among the handling failures (a read failure answers False).

@@ -103,6 +103,8 @@ class MainContext {
   // commit: they read what was stored through other connections, and a result that was not kept is
   // not announced.
   void storeAsOneUnit(const QString& procedure, const std::function<void()>& body);
+  // Runs `event` once the unit in hand is kept (at once outside a unit); a unit not kept drops it.
+  void raiseOrDefer(std::function<void()> event);
 
   // The events, each handed the raiser's own copies.
   void setListener(IMainEvents* listener) { m_listener = listener; }
@@ -158,7 +160,6 @@ class MainContext {
   void openDataMembers();
   void teardown() noexcept;
 
-  void raiseOrDefer(std::function<void()> event);
   void undoUnit(int level) noexcept;
 
   // A row placed by a key fetch or find, and where in the database's history the record showed it last.

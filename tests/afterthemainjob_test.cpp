@@ -8,6 +8,7 @@
 #include "platform/core/testing/foldersnapshot.h"
 #include "platform/db/connection.h"
 #include "tests/documentation.h"
+#include "tests/saidlines.h"
 #include "tests/sayingbuild.h"
 
 #include <gtest/gtest.h>
@@ -240,13 +241,13 @@ TEST(AfterTheMainJob, TheSummaryOfARunThatLeftReportsOwedSaysSoAndEndsWithItsExi
                                                        QStringLiteral("host ended: 2 reports printed; events logged")}));
   const Ran job = runMainJobOnSayingBuild(build, data);
   EXPECT_EQ(job.exitCode, 13) << job.output.toStdString();
-  for (const QString& line :
-       {QStringLiteral("\nNOT DONE: 4 automatic reports are still owed (the log above and the event log say why): they print at "
-                       "the host's next start on this data folder (scripts/run-main.sh again); exit code 13\n"),
-        QStringLiteral("\n  reports this run printed: 2\n  reports owed: 4, to be printed at the host's next start on this data "
-                       "folder, where its reports go then (this run's went to %1)\n")
-            .arg(where)})
-    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  roadtest::expectSaid(
+      job.output,
+      {QStringLiteral("\nNOT DONE: 4 automatic reports are still owed (the log above and the event log say why): they print at "
+                      "the host's next start on this data folder (scripts/run-main.sh again); exit code 13\n"),
+       QStringLiteral("\n  reports this run printed: 2\n  reports owed: 4, to be printed at the host's next start on this data "
+                      "folder, where its reports go then (this run's went to %1)\n")
+           .arg(where)});
 }
 
 // Two failures of one run (the LIS took nothing, reports are owed): the job ends with the first exit code
@@ -264,12 +265,12 @@ TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
                                                        QStringLiteral("LIS: 0 results acknowledged by the LIS, 1 still queued for it")}));
   const Ran job = runMainJobOnSayingBuild(build, data);
   EXPECT_EQ(job.exitCode, 12) << job.output.toStdString();
-  for (const QString& line :
-       {QStringLiteral("\nFAILED: none of the 1 results this run finished was sent to the LIS (0 waiting for it; the LIS "
-                       "configuration's automatic sending decides which go); exit code 12\n"),
-        QStringLiteral("\nNOT DONE: 3 automatic reports are still owed (the log above and the event log say why): they print at "
-                       "the host's next start on this data folder (scripts/run-main.sh again)\n")})
-    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  roadtest::expectSaid(
+      job.output,
+      {QStringLiteral("\nFAILED: none of the 1 results this run finished was sent to the LIS (0 waiting for it; the LIS "
+                      "configuration's automatic sending decides which go); exit code 12\n"),
+       QStringLiteral("\nNOT DONE: 3 automatic reports are still owed (the log above and the event log say why): they print at "
+                      "the host's next start on this data folder (scripts/run-main.sh again)\n")});
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
 }
 
@@ -319,8 +320,7 @@ TEST(AfterTheMainJob, TheSummaryChecksEveryDoseOfTheRunAgainstItsKitsCurveAndNam
             roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
                                 QStringLiteral("host ended: 2 reports printed; events logged")}));
     EXPECT_EQ(job.exitCode, c.exitCode) << job.output.toStdString();
-    for (const QString& line : c.lines)
-      EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+    roadtest::expectSaid(job.output, c.lines);
     EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), c.exitCode == 0 ? 0 : 1) << job.output.toStdString();
   }
 }
@@ -393,14 +393,14 @@ TEST(AfterTheMainJob, TheSummaryOfAKilledHostCountsWhatTheRunLeft) {
                          "printed to PDF files in $data/reports\"; done\nkill -KILL $$\n"));
   const Ran job = runMainJobOnSayingBuild(build, data);
   EXPECT_EQ(job.exitCode, 128 + SIGKILL) << job.output.toStdString();
-  for (const QString& line :
-       {QStringLiteral("\nFAILED: the host was ended by SIGKILL before its end lines; what it stored, printed and sent is counted "
-                       "below from the data folder; exit code 137\n"),
-        QStringLiteral("\n  reports this run printed (PDF) in '%1/reports': 2 (and 1 late reports of earlier runs)\n").arg(data),
-        QStringLiteral("\n  LIS: 2 results acknowledged by the LIS during this run"),
-        QStringLiteral("\nNOT DONE: 1 automatic reports are still owed (the log above and the event log say why): they print at "
-                       "the host's next start on this data folder (scripts/run-main.sh again)\n")})
-    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  roadtest::expectSaid(
+      job.output,
+      {QStringLiteral("\nFAILED: the host was ended by SIGKILL before its end lines; what it stored, printed and sent is counted "
+                      "below from the data folder; exit code 137\n"),
+       QStringLiteral("\n  reports this run printed (PDF) in '%1/reports': 2 (and 1 late reports of earlier runs)\n").arg(data),
+       QStringLiteral("\n  LIS: 2 results acknowledged by the LIS during this run"),
+       QStringLiteral("\nNOT DONE: 1 automatic reports are still owed (the log above and the event log say why): they print at "
+                      "the host's next start on this data folder (scripts/run-main.sh again)\n")});
   EXPECT_FALSE(job.output.contains(QStringLiteral("no report of this run was printed"))) << job.output.toStdString();
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
 }

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,7 +94,8 @@ class InstrumentRoadTest : public ::testing::Test {
     // answered before the host has read it: an answer to a copy sent again while the host was held up
     // is taken for the next message's.)
     session.silenceSeconds = m_silenceSeconds;
-    const int toHandle = run.statusMessages().size() - roadtest::answeredCount(simulator.state());
+    session.betweenMessages = m_betweenTurns;
+    const int toHandle = run.statusMessages().size() - answeredOrTaken(simulator.state());
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
     // Given up only when neither the analyser's answered messages nor the host's handled ones move.
     const auto progress = [&](const analysersim::SimulatorState& state) {
@@ -103,7 +105,8 @@ class InstrumentRoadTest : public ::testing::Test {
     const int outcome = host.run([&] {
       const analysersim::SimulatorState state = simulator.state();
       if (watch) watch(state);
-      return (allAnswered(state, run) && host.counts().statusMessages >= toHandle) || stall.stalled(progress(state));
+      return (answeredOrTaken(state) >= run.statusMessages().size() && host.counts().statusMessages >= toHandle) ||
+             stall.stalled(progress(state));
     });
     m_counts = host.counts();
     return outcome;
@@ -111,6 +114,14 @@ class InstrumentRoadTest : public ::testing::Test {
 
   static bool allAnswered(const analysersim::SimulatorState& state, const DemoRun& run) {
     return roadtest::answeredCount(state) >= run.statusMessages().size();
+  }
+  // The run's messages the analyser has answered, or that an earlier host took before its line went away
+  // (m_takenBeforeTheLineWent: the run's first ones, whose answer may have been lost with the line; the
+  // analyser gave such a message up, and no host asks for it again).
+  int answeredOrTaken(const analysersim::SimulatorState& state) const {
+    QSet<int> numbers(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
+    for (int number = 1; number <= m_takenBeforeTheLineWent; ++number) numbers.insert(number);
+    return static_cast<int>(numbers.size());
   }
 
   // Result rows of the run: how many, how many finished, and whether any tube has two.
@@ -137,6 +148,10 @@ class InstrumentRoadTest : public ::testing::Test {
   // analyser be silent (or its line be away).
   QString m_linePath;
   int m_silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
+  // Runs between two turns of the host at the line.
+  std::function<void()> m_betweenTurns;
+  // How many of the run's messages a host took before its line went away (see answeredOrTaken).
+  int m_takenBeforeTheLineWent = 0;
   double m_cycleClock = kToday;
   std::shared_ptr<platform::db::Connection> m_db;
   host::SessionCounts m_counts;
@@ -214,6 +229,32 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")).toInt(), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT Res_SamplesID) FROM Results")).toInt(),
             first.samples().size() + second.samples().size());
+}
+
+// A host held up for longer than the analyser's silence allowed (its own work, a slow disk, its process not
+// run on a busy machine), the analyser sending all along: the time the host did not read the line is no
+// silence of the analyser's, and the run completes.
+TEST_F(InstrumentRoadTest, AHostHeldUpLongerThanTheSilenceAllowedIsNotStoppedForTheAnalysersSilence) {
+  const DemoRun run(1);
+  AnalyserSimulator simulator(simulatorOptions());
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  host::DemoWorklist::add(data.mainDatabasePath(), run);
+  m_silenceSeconds = 3;
+  bool heldUp = false;
+  m_betweenTurns = [&] {
+    if (heldUp || roadtest::answeredCount(simulator.state()) < 12) return;
+    heldUp = true;
+    std::this_thread::sleep_for(std::chrono::seconds(m_silenceSeconds + 1));
+  };
+  QStringList log;
+  const int outcome = host(simulator, run, log);
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_TRUE(heldUp);
+  EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
+  EXPECT_TRUE(allAnswered(simulator.state(), run)) << roadtest::described(simulator.state()).toStdString();
+  EXPECT_TRUE(log.filter(QStringLiteral("sent nothing for")).isEmpty());
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
 }
 
 // The analyser's line reached through a path (a link here, as a lab names a USB adapter's device), its
@@ -333,13 +374,16 @@ TEST_P(LineStaysAwayRoadTest, TheHostStopsSayingTheLineWentAwayAndARestartFinish
       << stop.front().toStdString();
   EXPECT_TRUE(other.readAvailable().isEmpty());
 
-  // Started again once the line is back: the run completes, every result once.
+  // Started again once the line is back: the run completes, every result once. The message the host took
+  // as the cable went may have lost its answer with it: the analyser gave it up, and the host that stored
+  // it does not ask for it.
   ASSERT_TRUE(analyserReachesGivenUp());
   plugTheCableBack();
+  m_takenBeforeTheLineWent = m_counts.statusMessages;
   QStringList again;
   EXPECT_EQ(host(simulator, run, again), host::InstrumentSession::kFinished);
   SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
-  EXPECT_TRUE(allAnswered(simulator.state(), run)) << roadtest::described(simulator.state()).toStdString();
+  EXPECT_EQ(answeredOrTaken(simulator.state()), run.statusMessages().size()) << roadtest::described(simulator.state()).toStdString();
   expectEachResultOnce(run);
   EXPECT_EQ(finishedResults(), run.testCount());
 }

@@ -8,6 +8,7 @@
 // loses its name.
 #include "platform/db/connection.h"
 #include "tests/roadwait.h"
+#include "tests/saidlines.h"
 #include "tests/scratchenvironment.h"
 
 #include <gtest/gtest.h>
@@ -181,10 +182,7 @@ TEST(MainJobSwitchOffRoad, TheSummarySaysWhatASwitchOffLeftAndTheNextJobClosesIt
     ASSERT_TRUE(QDir().mkpath(tmp));
     const Job first = runMainJob(data, tmp, c.arguments, c.switchOff);
     EXPECT_EQ(first.exitCode, c.exitCode) << first.output.toStdString();
-    for (const QString& line : c.lines)
-      EXPECT_TRUE(first.output.contains(line)) << line.toStdString() << "\n---\n" << first.output.toStdString();
-    for (const QString& line : c.neverLines)
-      EXPECT_FALSE(first.output.contains(line)) << line.toStdString() << "\n---\n" << first.output.toStdString();
+    roadtest::expectSaid(first.output, c.lines, c.neverLines);
     // The summary names the one exit code the job ends with, and no other.
     EXPECT_EQ(first.output.count(QStringLiteral("; exit code ")), c.exitCode == 0 ? 0 : 1) << first.output.toStdString();
     // Every sample keeps its name; none reaches the LIS without its specimen.

@@ -333,5 +333,74 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, RepeatedStatusMessage, ::testing::Range(size
                            return name.toStdString();
                          });
 
+// A cup the analyser plays again after an interrupted run, for a sample that run measured: the host
+// holds it, and says so.
+class CupPlayedAgainRun : public HomeFixture {
+ public:
+  void TestBody() override {}
+
+  // The measured sample whose cup 30 the interrupted run loaded; the analyser's run after it begun.
+  CupPlayedAgainRun() {
+    m_measured = db.addSample(globals::SAMPLE_PATIENT, globals::STATUS_FINISHED, 30, QStringLiteral("PAT-9"));
+    db.addResult(m_measured, 1, globals::STATUS_FINISHED);  // on the demo TSH kit
+    execute(QStringLiteral("INSERT INTO AnalyserRuns (AR_ID, AR_InterruptedRunID) VALUES (1, 0), (2, 1)"));
+    execute(QStringLiteral("INSERT INTO RunCups (RC_AnalyserRunsID, RC_SamplesID, RC_CupNum, RC_SeqNum) VALUES (1, ?, 30, 1)"),
+            {m_measured});
+    makeHome();
+    startRun();
+    m_message = statusBody(messagesSent() + 1);
+  }
+  // The status message that loads the cup again (the same each time it comes); answers whether it was kept.
+  bool playCupAgain() {
+    rawMessage(m_message);
+    reagentVolume(0, 150);
+    return screen({sampleCup(30, 1), testTube(kTSH, 11)});
+  }
+  size_t saidHeld() const { return errors.errors(FrontdeskError::CupPlayedAgainHeld).size(); }
+  int heldRows() {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM RunCups WHERE RC_AnalyserRunsID = 2 AND RC_Held <> 0 AND RC_SamplesID = ?"),
+                  {m_measured})
+        .toInt();
+  }
+  int samples() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(); }
+  std::string said() const { return errors.errorLines().join(QLatin1Char('\n')).toStdString(); }
+
+ private:
+  int32_t m_measured = 0;
+  QString m_message;
+};
+
+// The event that says a cup is held goes out once the hold is stored: a message whose writes fail (each
+// in turn) says nothing of a hold it did not keep, and sent again, it holds the cup and says so once.
+TEST(CupPlayedAgain, IsSaidHeldOnlyOnceItsHoldIsStored) {
+  platform::db::testing::FullDiskVfs disk;
+  int failedWrites = 0;
+  for (int failAt = 0; failAt < 200; ++failAt) {
+    SCOPED_TRACE(::testing::Message() << "disk full after " << failAt << " writes");
+    CupPlayedAgainRun run;
+    disk.fillAfterWrites(failAt);
+    const bool kept = run.playCupAgain();
+    const bool filled = disk.isFull();
+    disk.setFull(false);
+    if (!filled) {
+      EXPECT_TRUE(kept) << run.said();
+      EXPECT_EQ(run.heldRows(), 1);
+      EXPECT_EQ(run.saidHeld(), 1u) << run.said();
+      break;
+    }
+    ++failedWrites;
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(run.heldRows(), 0);
+    EXPECT_EQ(run.saidHeld(), 0u) << run.said();
+    // The message comes again: the cup is held and said once, and no sample is made of it.
+    EXPECT_TRUE(run.playCupAgain()) << run.said();
+    EXPECT_EQ(run.heldRows(), 1);
+    EXPECT_EQ(run.saidHeld(), 1u) << run.said();
+    EXPECT_EQ(run.samples(), 1);
+  }
+  // The loop did fail writes: the hold does write.
+  EXPECT_GT(failedWrites, 0);
+}
+
 }  // namespace
 }  // namespace frontdesk::testing

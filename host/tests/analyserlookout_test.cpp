@@ -45,6 +45,28 @@ INSTANTIATE_TEST_SUITE_P(Lookout, FirstLookTest,
                                            FirstLook{"neverBeforeACycleAndAHalf", 4, 45000, 44.9, 45.0}),
                          [](const ::testing::TestParamInfo<FirstLook>& info) { return std::string(info.param.name); });
 
+// The host's own turn held up beyond its slice (its own work, its process not run on a busy machine) did
+// not read the line: that time is no silence of the analyser's. A delay within the allowance is the line's.
+TEST(AnalyserLookout, TheTimeTheHostWasHeldUpIsNoSilence) {
+  const struct {
+    const char* name;
+    int heldUpMs;
+    double stillHeardS;  // silent only after this
+  } cases[] = {
+      {"not held up", 0, 2.0},
+      {"within the allowance", 100, 2.0},
+      {"held up three seconds", 3000, 5.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalyserLookout lookout(seconds(2), kStart);
+    lookout.heard(at(0.5));
+    lookout.hostHeldUp(milliseconds(c.heldUpMs));
+    EXPECT_FALSE(lookout.silent(at(c.stillHeardS + 0.5)));
+    EXPECT_TRUE(lookout.silent(at(c.stillHeardS + 0.51)));
+  }
+}
+
 TEST(AnalyserLookout, LooksAgainEveryFiveSecondsWhileTheLineStaysQuietAndAfreshAfterAMessage) {
   AnalyserLookout lookout(seconds(3600), kStart);
   const milliseconds quiet(1000);

@@ -54,10 +54,12 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
       // Samples on the worklist waiting for their cups (among them those a new run put back).
       {"PENDING", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 0")},
       // Samples left in process (loaded, their results not all measured: a run cut short), whatever run
-      // loaded them, and this run's results never measured.
+      // loaded them, and this run's results never measured (a result held for its kit's adjustment was).
       {"IN_PROCESS", QStringLiteral("SELECT COUNT(*) FROM Samples WHERE ") + inProcess()},
       {"UNMEASURED_AFTER",
-       globals::withFinishedStatus(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status < {{Finished}}")),
+       globals::withFinishedStatus(
+           QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status < {{Finished}} AND Res_Status <> %1")
+               .arg(static_cast<int>(globals::STATUS_HELD))),
        true},
       // This run's samples without an accession number (nothing names their specimen to the LIS).
       {"NAMELESS_AFTER",

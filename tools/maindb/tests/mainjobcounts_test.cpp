@@ -2,7 +2,8 @@
 // samples loaded and not finished are counted whatever run loaded them, those waiting for their cups and
 // the finished ones are not; the first of them are named oldest first (a sample without an accession
 // number by its record), at most as many as asked; this run's results never measured are those after the
-// key whose status is below the finished ones; this run's samples without an accession number are counted.
+// key whose status is below the finished ones, other than those measured and held for their kit's
+// adjustment; this run's samples without an accession number are counted.
 #include "tools/maindb/mainjobcounts.h"
 
 #include "schema/testing/testdatafolder.h"
@@ -36,6 +37,7 @@ TEST(MainJobCounts, SamplesLeftInProcessAreCountedAndTheFirstNamedAndThisRunsUnm
       {"", 2, 2},           // in process, no accession number
       {"PAT-2-2", 3, 57},   // in process, its result closed as interrupted
       {"PAT-2-3", 19, 10},  // in process
+      {"PAT-2-4", 1, 3},    // in process, its result measured and held for its kit's adjustment
   };
   qlonglong key = 0;
   for (const auto& s : samples) {
@@ -51,16 +53,17 @@ TEST(MainJobCounts, SamplesLeftInProcessAreCountedAndTheFirstNamedAndThisRunsUnm
     QStringList named;
   } asked[] = {
       {20, {QStringLiteral("sample PAT-1-2 (record 2)"), QStringLiteral("sample 4 (no accession number)"),
-            QStringLiteral("sample PAT-2-2 (record 5)"), QStringLiteral("sample PAT-2-3 (record 6)")}},
+            QStringLiteral("sample PAT-2-2 (record 5)"), QStringLiteral("sample PAT-2-3 (record 6)"),
+            QStringLiteral("sample PAT-2-4 (record 7)")}},
       {2, {QStringLiteral("sample PAT-1-2 (record 2)"), QStringLiteral("sample 4 (no accession number)")}},
   };
   for (const auto& a : asked) {
     SCOPED_TRACE(a.namedAtMost);
     const MainJobCounts::Snapshot snapshot = MainJobCounts::read(db, key, a.namedAtMost);
-    EXPECT_EQ(valueOf(snapshot, "IN_PROCESS"), 4);
+    EXPECT_EQ(valueOf(snapshot, "IN_PROCESS"), 5);
     EXPECT_EQ(valueOf(snapshot, "PENDING"), 1);
     // After the key: the waiting sample's result, the one without an accession and PAT-2-3's; the
-    // interrupted one is finished with, not unmeasured.
+    // interrupted one is finished with, and the held one measured, neither unmeasured.
     EXPECT_EQ(valueOf(snapshot, "UNMEASURED_AFTER"), 3);
     EXPECT_EQ(valueOf(snapshot, "INTERRUPTED_AFTER"), 1);
     // After the key, one sample without an accession number.
