@@ -8,6 +8,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "tests/prepareddatafolder.h"
 #include "tests/scratchenvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ class PurgeRoad : public ::testing::Test {
     ASSERT_TRUE(scratch.isValid());
     environment = scratchEnvironment(scratch.path());
     folder = scratch.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), folder});
-    ASSERT_TRUE(host.waitForFinished(240000));
-    ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), folder + QStringLiteral("/VARENLUX1000.ini"));
+    ASSERT_NO_FATAL_FAILURE(prepareDataFolder(environment, folder, 240000));
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VL_SHIFTED_CLOCK));
     // A sanitized program has its runtime first: the preloaded library is no instrumented code of its own.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));

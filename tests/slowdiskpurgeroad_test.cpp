@@ -5,6 +5,7 @@
 // when that flush is shorter than the host's wait for the lock, or stops with a line that names the
 // backup run and says what to do when it is longer.
 #include "platform/db/connection.h"
+#include "tests/prepareddatafolder.h"
 #include "tests/scratchenvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ class SlowDiskPurgeRoad : public ::testing::TestWithParam<SlowPurge> {
     ASSERT_TRUE(scratch.isValid());
     environment = scratchEnvironment(scratch.path());
     folder = scratch.filePath(QStringLiteral("data"));
-    QProcess host;
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), folder});
-    ASSERT_TRUE(host.waitForFinished(kCeilingMs));
-    ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), folder + QStringLiteral("/VARENLUX1000.ini"));
+    ASSERT_NO_FATAL_FAILURE(prepareDataFolder(environment, folder, kCeilingMs));
     const auto main = platform::db::Connection::open(mainDatabase());
     main->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                  "INSERT INTO Samples (Sam_Status, Sam_AccessionNum) SELECT 20, 'GONE' || i FROM n"),
